@@ -1,0 +1,14 @@
+// Seeding the game's random source from the clock.
+#include "course/random_source.h"
+
+#include <chrono>
+
+namespace zepa {
+
+std::uint64_t RandomSource::clockSeed() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+} // namespace zepa

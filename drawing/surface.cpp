@@ -1,0 +1,166 @@
+// The drawing surface's pixel mapping, exact painting, read-back and label layering.
+#include "drawing/surface.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace zepa {
+
+namespace {
+
+// One unit is 1.011428 twips across and 0.9133334 twips down; a pixel is 15 twips.
+constexpr double PixelsPerUnitX = 1.011428 / 15.0;
+constexpr double PixelsPerUnitY = 0.9133334 / 15.0;
+
+// Points this far outside the grid all map to the same far-away pixel, which keeps
+// the rounding well defined for any float, infinities and NaN included.
+constexpr double FarAway = 1.0e6;
+
+// 15 twips per pixel is 96 pixels per inch; labels' point sizes are meant at that density.
+constexpr int DotsPerMeter = 3780;
+
+int toPixel(double position) {
+    if (!(position > -FarAway && position < FarAway))
+        return static_cast<int>(-FarAway);
+    return static_cast<int>(std::lround(position));
+}
+
+bool onGrid(int column, int row) {
+    return column >= 0 && column < DrawingSurface::Width && row >= 0 &&
+           row < DrawingSurface::Height;
+}
+
+} // namespace
+
+DrawingSurface::DrawingSurface(Colour buttonFace)
+    : image_(Width, Height, QImage::Format_RGB32), buttonFace_(buttonFace) {
+    image_.setDotsPerMeterX(DotsPerMeter);
+    image_.setDotsPerMeterY(DotsPerMeter);
+    image_.fill(QColor::fromRgb(static_cast<QRgb>(buttonFace_)));
+    dirty_ = QRegion(image_.rect());
+}
+
+int DrawingSurface::column(double x) {
+    return toPixel(x * PixelsPerUnitX);
+}
+
+int DrawingSurface::row(double y) {
+    return toPixel(y * PixelsPerUnitY);
+}
+
+void DrawingSurface::FilledBox(float x1, float y1, float x2, float y2, Colour colour) {
+    const int c1 = column(x1), c2 = column(x2);
+    const int r1 = row(y1), r2 = row(y2);
+    fillPixels(std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2), colour);
+}
+
+void DrawingSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
+    // Bresenham between the two end pixels, both included; pixels off the grid are skipped.
+    int c = column(x1), r = row(y1);
+    const int c2 = column(x2), r2 = row(y2);
+    const int dc = std::abs(c2 - c), dr = -std::abs(r2 - r);
+    const int stepC = c < c2 ? 1 : -1, stepR = r < r2 ? 1 : -1;
+    QRect touched;
+    const QRgb value = 0xFF000000U | static_cast<QRgb>(colour);
+    int error = dc + dr;
+    for (;;) {
+        if (onGrid(c, r)) {
+            reinterpret_cast<QRgb*>(image_.scanLine(r))[c] = value;
+            touched |= QRect(c, r, 1, 1);
+        }
+        if (c == c2 && r == r2)
+            break;
+        const int twice = 2 * error;
+        if (twice >= dr) {
+            error += dr;
+            c += stepC;
+        }
+        if (twice <= dc) {
+            error += dc;
+            r += stepR;
+        }
+    }
+    if (!touched.isEmpty())
+        dirty_ += touched;
+}
+
+void DrawingSurface::ClearSurface() {
+    fillPixels(0, 0, Width - 1, Height - 1, buttonFace_);
+    for (const SurfaceLabel& label : labels_)
+        if (label.visible)
+            paintLabel(label);
+}
+
+Colour DrawingSurface::ReadPixel(float x, float y) const {
+    return pixelAt(column(x), row(y));
+}
+
+Colour DrawingSurface::pixelAt(int column, int row) const {
+    if (!onGrid(column, row))
+        return NoColour;
+    const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(row));
+    return static_cast<Colour>(line[column] & 0xFFFFFFU);
+}
+
+int DrawingSurface::addLabel(const SurfaceLabel& label) {
+    labels_.push_back(label);
+    return static_cast<int>(labels_.size()) - 1;
+}
+
+void DrawingSurface::showLabel(int index) {
+    SurfaceLabel& label = labels_.at(static_cast<std::size_t>(index));
+    if (label.visible)
+        return;
+    label.visible = true;
+    paintLabel(label);
+}
+
+void DrawingSurface::hideLabel(int index) {
+    labels_.at(static_cast<std::size_t>(index)).visible = false;
+}
+
+bool DrawingSurface::isLabelVisible(int index) const {
+    return label(index).visible;
+}
+
+const SurfaceLabel& DrawingSurface::label(int index) const {
+    return labels_.at(static_cast<std::size_t>(index));
+}
+
+QRegion DrawingSurface::takeDirty() {
+    return std::exchange(dirty_, QRegion());
+}
+
+void DrawingSurface::fillPixels(int left, int top, int right, int bottom, Colour colour) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, Width - 1);
+    bottom = std::min(bottom, Height - 1);
+    if (left > right || top > bottom)
+        return;
+    const QRgb value = 0xFF000000U | static_cast<QRgb>(colour);
+    for (int r = top; r <= bottom; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(r));
+        std::fill(line + left, line + right + 1, value);
+    }
+    dirty_ += QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void DrawingSurface::paintLabel(const SurfaceLabel& label) {
+    const Colour background = label.background == NoColour ? buttonFace_ : label.background;
+    const QRect r = label.rect.intersected(image_.rect());
+    if (r.isEmpty())
+        return;
+    fillPixels(r.left(), r.top(), r.right(), r.bottom(), background);
+    QPainter painter(&image_);
+    painter.setFont(label.font);
+    painter.setPen(QColor::fromRgb(static_cast<QRgb>(label.foreground)));
+    painter.drawText(r, static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap),
+                     label.text);
+}
+
+} // namespace zepa

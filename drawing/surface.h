@@ -1,0 +1,73 @@
+// The drawing surface: a 446 x 277 pixel picture addressed in logical units, painted and read back
+// exactly.
+#pragma once
+
+#include "drawing/palette.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+
+#include <vector>
+
+namespace zepa {
+
+// A text label that belongs to the surface: painted into it when shown and by every
+// ClearSurface, and covered by whatever is painted over it afterwards.
+struct SurfaceLabel {
+    QRect rect; // in pixels
+    QString text;
+    QFont font;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    Colour background = NoColour; // NoColour: the surface's ButtonFace
+    Colour foreground = 0;
+    bool visible = false;
+};
+
+// The picture the game shows and also its world model: platforms exist only as
+// pixels here, and the game finds them again with ReadPixel. Every operation works
+// on the fixed pixel grid, whatever the display's density.
+class DrawingSurface {
+public:
+    static constexpr int Width = 446;
+    static constexpr int Height = 277;
+
+    explicit DrawingSurface(Colour buttonFace);
+
+    // The pixel column and row on which a logical point falls.
+    static int column(double x);
+    static int row(double y);
+
+    void FilledBox(float x1, float y1, float x2, float y2, Colour colour);
+    void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
+    void ClearSurface();
+    Colour ReadPixel(float x, float y) const;
+    Colour pixelAt(int column, int row) const;
+
+    Colour buttonFace() const { return buttonFace_; }
+
+    // Labels, kept and painted in the order they were added.
+    int addLabel(const SurfaceLabel& label);
+    void showLabel(int index);
+    void hideLabel(int index);
+    bool isLabelVisible(int index) const;
+    const SurfaceLabel& label(int index) const;
+
+    const QImage& image() const { return image_; }
+
+    // The pixels painted since the last call, for repainting only what changed.
+    QRegion takeDirty();
+
+private:
+    void fillPixels(int left, int top, int right, int bottom, Colour colour);
+    void paintLabel(const SurfaceLabel& label);
+
+    QImage image_;
+    Colour buttonFace_;
+    std::vector<SurfaceLabel> labels_;
+    QRegion dirty_;
+};
+
+} // namespace zepa

@@ -1,0 +1,214 @@
+// The game window: controls at their places, mouse and timer events turned into round handlers.
+#include "game/game_window.h"
+
+#include "game/surface_view.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+
+namespace zepa {
+
+namespace {
+
+constexpr int ClientWidth = 446;
+constexpr int ClientHeight = 277;
+
+// The colour of button faces, which is also the surface's background. The game probes
+// for Green, LightGreen, LightMagenta and BrightWhite, so a theme that happens to use
+// one of them gets its nearest neighbour instead.
+Colour buttonFaceColour() {
+    Colour face =
+        static_cast<Colour>(QApplication::palette().color(QPalette::Button).rgb() & 0xFFFFFFU);
+    for (const int index : {Green, LightGreen, LightMagenta, BrightWhite})
+        if (face == paletteColour(index))
+            face ^= 1;
+    return face;
+}
+
+Colour systemColour(QPalette::ColorRole role) {
+    return static_cast<Colour>(QApplication::palette().color(role).rgb() & 0xFFFFFFU);
+}
+
+// The title face: MS PGothic where it exists, else the nearest Japanese Gothic face.
+QFont gothicFont(int pointSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+// The labels, added in painting order: each is painted over the ones before.
+void addLabels(DrawingSurface& surface) {
+    const Colour white = paletteColour(BrightWhite);
+    const Colour buttonText = systemColour(QPalette::ButtonText);
+    const QFont plain = QApplication::font();
+    surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), gothicFont(48, true),
+                      Qt::AlignHCenter, NoColour, buttonText, true});
+    surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("GAME OVER"), plain,
+                      Qt::AlignHCenter, white, systemColour(QPalette::WindowText), false});
+    surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("CONGRATULATIONS!"), plain,
+                      Qt::AlignHCenter, white, buttonText, false});
+    surface.addLabel({QRect(112, 168, 97, 25), QStringLiteral("LEVEL"), gothicFont(12, false),
+                      Qt::AlignLeft, NoColour, buttonText, true});
+    surface.addLabel({QRect(224, 96, 177, 17), QStringLiteral("Programmed by Tovrel"), plain,
+                      Qt::AlignLeft, NoColour, buttonText, true});
+}
+
+QString captionFor(GameStateValue state) {
+    switch (state) {
+    case GameStateValue::Title:
+        return QStringLiteral("START");
+    case GameStateValue::Finished:
+        return QStringLiteral("RETURN");
+    default:
+        return QStringLiteral("JUMP");
+    }
+}
+
+} // namespace
+
+Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
+
+Form1::Form1(std::uint64_t seed, Clock clock)
+    : clock_(clock), seed_(seed), random_(seed), surface_(buttonFaceColour()),
+      round_(surface_, random_) {
+    setWindowTitle(QStringLiteral("ZEPA GAME "));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    QPalette background = palette();
+    background.setColor(QPalette::Window,
+                        QColor::fromRgb(static_cast<QRgb>(surface_.buttonFace())));
+    setPalette(background);
+
+    addLabels(surface_);
+    surface_.ClearSurface();
+    createControls();
+
+    Timer1_.setTimerType(Qt::PreciseTimer);
+    Timer2_.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1_, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(&Timer2_, &QTimer::timeout, this, &Form1::Timer2_Timer);
+
+    Form_Load();
+}
+
+void Form1::createControls() {
+    view_ = new SurfaceView(surface_, this);
+
+    Command1_ = new QPushButton(QStringLiteral("START"), this);
+    Command1_->setGeometry(24, 232, 137, 33);
+    Command1_->installEventFilter(this);
+    connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    Command2_ = new QPushButton(QStringLiteral("EXIT"), this);
+    Command2_->setGeometry(288, 232, 137, 33);
+    connect(Command2_, &QPushButton::clicked, this, &Form1::Command2_Click);
+
+    Combo1_ = new QComboBox(this);
+    Combo1_->setEditable(true);
+    Combo1_->setInsertPolicy(QComboBox::NoInsert);
+    Combo1_->addItems({QStringLiteral("MANIA"), QStringLiteral("DIFFICULT"),
+                       QStringLiteral("NORMAL"), QStringLiteral("EASY")});
+    Combo1_->setCurrentIndex(2);
+    Combo1_->setGeometry(184, 168, 153, 20);
+
+    setTabOrder(Command1_, Command2_);
+    setTabOrder(Command2_, Combo1_);
+    Command1_->setFocus();
+}
+
+void Form1::Form_Load() {
+    random_ = RandomSource(seed_);
+    round_.Timer1Interval = 1;
+    sync();
+}
+
+void Form1::Command1_Click() {
+    round_.click(Combo1_->currentText());
+    sync();
+}
+
+void Form1::Command1_MouseDown() {
+    round_.mouseDown();
+    sync();
+}
+
+void Form1::Command1_MouseUp() {
+    round_.mouseUp();
+    sync();
+}
+
+void Form1::Command2_Click() {
+    close();
+}
+
+void Form1::Timer1_Timer() {
+    round_.gaugeTick();
+    sync();
+}
+
+void Form1::Timer2_Timer() {
+    round_.motionTick();
+    sync();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Mouse events, not the button's pressed()/released() signals: those come from the
+    // Space key too, and the keyboard must never launch. A fast second press arrives
+    // as a double-click; it is a press all the same.
+    if (watched == Command1_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            Command1_MouseDown();
+            break;
+        case QEvent::MouseButtonRelease:
+            Command1_MouseUp();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Ending the program: no timer event may follow.
+    Timer1_.stop();
+    Timer2_.stop();
+    event->accept();
+}
+
+void Form1::sync() {
+    const GameStateValue state = round_.GameState;
+    Command1_->setText(captionFor(state));
+    const bool title = state == GameStateValue::Title;
+    Combo1_->setVisible(title);
+    Command2_->setVisible(title);
+    if (!title && focusWidget() != Command1_)
+        Command1_->setFocus();
+
+    applyInterval(Timer1_, round_.Timer1Interval);
+    applyInterval(Timer2_, round_.Timer2Interval);
+
+    const QRegion dirty = surface_.takeDirty();
+    if (!dirty.isEmpty())
+        view_->update(dirty);
+}
+
+void Form1::applyInterval(QTimer& timer, int interval) {
+    // Re-arming a running timer restarts its countdown, so it is touched only when the
+    // interval really changes; otherwise every tick would add its own time to the period.
+    if (clock_ == Clock::Manual)
+        return;
+    if (interval <= 0)
+        timer.stop();
+    else if (!timer.isActive() || timer.interval() != interval)
+        timer.start(interval);
+}
+
+} // namespace zepa

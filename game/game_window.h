@@ -1,0 +1,73 @@
+// The game's one window: its controls, timers and surface, forwarding every event to the round.
+#pragma once
+
+#include "course/random_source.h"
+#include "drawing/surface.h"
+#include "game/round.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+class QComboBox;
+class QPushButton;
+
+namespace zepa {
+
+class SurfaceView;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Live timers drive the game; Manual leaves them stopped so that a test calls the
+    // timer handlers itself.
+    enum class Clock { Live, Manual };
+
+    // The game as a player gets it: seeded from the clock, timers live.
+    Form1();
+    // A reproducible game for tests.
+    Form1(std::uint64_t seed, Clock clock);
+
+    // The window's event handlers. Each runs to completion, then the controls, timers
+    // and picture are brought in line with the round.
+    void Form_Load();
+    void Command1_Click();
+    void Command1_MouseDown();
+    void Command1_MouseUp();
+    void Command2_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    Round& round() { return round_; }
+    const DrawingSurface& surface() const { return surface_; }
+    QPushButton* mainButton() const { return Command1_; }
+    QPushButton* exitButton() const { return Command2_; }
+    QComboBox* levelList() const { return Combo1_; }
+    const QTimer& gaugeTimer() const { return Timer1_; }
+    const QTimer& motionTimer() const { return Timer2_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void sync();
+    void applyInterval(QTimer& timer, int interval);
+
+    Clock clock_;
+    std::uint64_t seed_;
+    RandomSource random_;
+    DrawingSurface surface_;
+    Round round_;
+    SurfaceView* view_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+    QPushButton* Command2_ = nullptr;
+    QComboBox* Combo1_ = nullptr;
+    QTimer Timer1_;
+    QTimer Timer2_;
+};
+
+} // namespace zepa

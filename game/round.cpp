@@ -1,0 +1,79 @@
+// The round's flow: the title, the start of a round, the two-stage jump gesture and the return.
+#include "game/round.h"
+
+#include "course/course_builder.h"
+
+namespace zepa {
+
+Round::Round(DrawingSurface& surface, RandomSource& random) : surface_(surface), random_(random) {}
+
+void Round::click(const QString& levelText) {
+    switch (GameState) {
+    case GameStateValue::Title:
+        startRound(levelText);
+        break;
+    case GameStateValue::Resting:
+        GameState = GameStateValue::Charging;
+        Power = -1;
+        break;
+    case GameStateValue::Finished:
+        returnToTitle();
+        break;
+    default:
+        break;
+    }
+}
+
+void Round::mouseDown() {
+    if (GameState != GameStateValue::Charging)
+        return;
+    Timer2Interval = 80;
+    GameState = GameStateValue::Launching;
+    JumperColor = Blue;
+    DrawJumper();
+    VelocityY = -20 * (Power + 1);
+}
+
+void Round::mouseUp() {
+    if (GameState == GameStateValue::Launching)
+        GameState = GameStateValue::Flying;
+}
+
+void Round::DrawJumper() {
+    surface_.FilledBox(JumperX, JumperY, JumperX + 40, JumperY + 40, paletteColour(JumperColor));
+}
+
+std::int16_t Round::platformCountFor(const QString& levelText) {
+    if (levelText == QLatin1String("EASY"))
+        return 25;
+    if (levelText == QLatin1String("DIFFICULT"))
+        return 10;
+    if (levelText == QLatin1String("MANIA"))
+        return 6;
+    return 16;
+}
+
+void Round::startRound(const QString& levelText) {
+    surface_.hideLabel(Label4);
+    surface_.ClearSurface();
+    surface_.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
+    GameState = GameStateValue::Resting;
+    PlatformCount = platformCountFor(levelText);
+    Timer2Interval = 150;
+    BuildCourse(surface_, PlatformCount, random_);
+    JumperColor = Blue;
+    JumperX = 380;
+    JumperY = 3060;
+    DrawJumper();
+}
+
+void Round::returnToTitle() {
+    GameState = GameStateValue::Title;
+    surface_.hideLabel(Label2);
+    surface_.hideLabel(Label3);
+    surface_.ClearSurface();
+    surface_.showLabel(Label4);
+    surface_.showLabel(Label1);
+}
+
+} // namespace zepa

@@ -1,0 +1,70 @@
+// The round: its variables and state machine, driven by the main button and the two timers.
+#pragma once
+
+#include "course/random_source.h"
+#include "drawing/surface.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace zepa {
+
+// The phase of a round; the numbers are the game's own.
+enum class GameStateValue : int {
+    Title = 0,
+    Resting = 1,
+    Charging = 2,
+    Launching = 3,
+    Flying = 4,
+    Finished = 5,
+};
+
+// The surface's labels, in the order they are added and painted.
+enum GameLabel : int { Label1, Label2, Label3, Label4, Label5 };
+
+// All of the game's logic, free of widgets: each handler reads and writes the round
+// variables and paints on the surface, and the window brings its controls and timers in
+// line with the variables afterwards. Tests drive it the same way, tick by tick.
+class Round {
+public:
+    Round(DrawingSurface& surface, RandomSource& random);
+
+    // Events of the main button.
+    void click(const QString& levelText); // a left click or keyboard activation
+    void mouseDown();                     // a press of any mouse button
+    void mouseUp();                       // a release of any mouse button
+
+    // Timer events.
+    void gaugeTick();  // Timer1
+    void motionTick(); // Timer2
+
+    void DrawJumper();
+    void ClearGauge();
+
+    static std::int16_t platformCountFor(const QString& levelText);
+
+    // The round variables, shared by the handlers and open to tests that set up a scene.
+    GameStateValue GameState = GameStateValue::Title;
+    int Power = 0;
+    int JumperX = 0;
+    int JumperY = 0;
+    int VelocityY = 0;
+    std::int16_t PlatformCount = 0;
+    int JumperColor = 0;
+
+    // The intervals the timers should run at, in ms; 0 is stopped.
+    int Timer1Interval = 0;
+    int Timer2Interval = 0;
+
+private:
+    void startRound(const QString& levelText);
+    void returnToTitle();
+    void blink();
+    void step();
+
+    DrawingSurface& surface_;
+    RandomSource& random_;
+};
+
+} // namespace zepa
