@@ -23,10 +23,11 @@ constexpr double FarAway = 1.0e6;
 // 15 twips per pixel is 96 pixels per inch; labels' point sizes are meant at that density.
 constexpr int DotsPerMeter = 3780;
 
-int toPixel(double position) {
-    if (!(position > -FarAway && position < FarAway))
+int toPixel(double position)
+{
+    if (std::isnan(position))
         return static_cast<int>(-FarAway);
-    return static_cast<int>(std::lround(position));
+    return static_cast<int>(std::lround(std::clamp(position, -FarAway, FarAway)));
 }
 
 bool onGrid(int column, int row) {

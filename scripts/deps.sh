@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that playing (deps.sh play) or testing (deps.sh test) needs, where missing.
+set -euo pipefail
+
+play=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-dejavu-core)
+test=("${play[@]}" libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+
+case "${1:-test}" in
+play) wanted=("${play[@]}") ;;
+test) wanted=("${test[@]}") ;;
+*) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,310 @@
+// Tests of the round's logic: the state machine, the level table, the gauge, and flights on hand-made scenes.
+#include "game/round.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace zepa {
+namespace {
+
+constexpr Colour Face = rgb(0xEF, 0xEF, 0xEF);
+using State = GameStateValue;
+
+// A round on its own surface, with the game's five labels in their places.
+class RoundTest : public ::testing::Test {
+protected:
+    RoundTest() : surface(Face), random(1), round(surface, random)
+    {
+        const QFont font = QApplication::font();
+        const QRect result(152, 120, 137, 15);
+        surface.addLabel({QRect(16, 32, 409, 97), "ZEPA GAME", font, Qt::AlignHCenter, NoColour, 0, true});
+        surface.addLabel({result, "GAME OVER", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
+        surface.addLabel({result, "CONGRATULATIONS!", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
+        surface.addLabel({QRect(112, 168, 97, 25), "LEVEL", font, Qt::AlignLeft, NoColour, 0, true});
+        surface.addLabel({QRect(224, 96, 177, 17), "Programmed by", font, Qt::AlignLeft, NoColour, 0, true});
+        surface.ClearSurface();
+    }
+
+    // A white field with nothing on it, the round flying from (x, y) at velocity v.
+    void flyFrom(int x, int y, int velocity)
+    {
+        surface.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
+        round.GameState = State::Flying;
+        round.JumperX = x;
+        round.JumperY = y;
+        round.VelocityY = velocity;
+        round.JumperColor = Blue;
+    }
+
+    int resultLabelsShown() const
+    {
+        return int(surface.isLabelVisible(Label2)) + int(surface.isLabelVisible(Label3));
+    }
+
+    DrawingSurface surface;
+    RandomSource random;
+    Round round;
+};
+
+TEST_F(RoundTest, StateMachineTable)
+{
+    enum Event { Click, Down, Up };
+    struct Case {
+        State from;
+        Event event;
+        State to;
+    };
+    const Case cases[] = {
+        {State::Title, Click, State::Resting},      {State::Title, Down, State::Title},
+        {State::Title, Up, State::Title},           {State::Resting, Click, State::Charging},
+        {State::Resting, Down, State::Resting},     {State::Resting, Up, State::Resting},
+        {State::Charging, Click, State::Charging},  {State::Charging, Down, State::Launching},
+        {State::Charging, Up, State::Charging},     {State::Launching, Click, State::Launching},
+        {State::Launching, Down, State::Launching}, {State::Launching, Up, State::Flying},
+        {State::Flying, Click, State::Flying},      {State::Flying, Down, State::Flying},
+        {State::Flying, Up, State::Flying},         {State::Finished, Click, State::Title},
+        {State::Finished, Down, State::Finished},   {State::Finished, Up, State::Finished},
+    };
+    for (const Case& c : cases) {
+        round.GameState = c.from;
+        round.Power = 5;
+        round.JumperX = 1000;
+        round.JumperY = 1000;
+        const int velocity = round.VelocityY = 40;
+        switch (c.event) {
+        case Click: round.click("NORMAL"); break;
+        case Down: round.mouseDown(); break;
+        case Up: round.mouseUp(); break;
+        }
+        EXPECT_EQ(round.GameState, c.to) << int(c.from) << " event " << int(c.event);
+        if (c.from != State::Charging || c.event != Down) {
+            EXPECT_EQ(round.VelocityY, velocity) << "only a launch sets the velocity";
+        }
+    }
+}
+
+TEST_F(RoundTest, LevelTextIsMatchedExactly)
+{
+    const std::pair<QString, int> cases[] = {
+        {"EASY", 25},      {"DIFFICULT", 10}, {"MANIA", 6},       {"NORMAL", 16},
+        {"easy", 16},      {"", 16},          {"EASY ", 16},      {" MANIA", 16},
+        {"Mania", 16},     {QString(1 << 20, 'E'), 16},           {"ＥＡＳＹ", 16},
+        {"\u05E7\u05DC", 16}, {QString::fromLatin1("EASY\0", 5), 16},         {"\n\t\r", 16},
+    };
+    for (const auto& [text, count] : cases)
+        EXPECT_EQ(Round::platformCountFor(text), count) << text.left(20).toStdString();
+}
+
+TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock)
+{
+    round.click("MANIA");
+    EXPECT_EQ(round.GameState, State::Resting);
+    EXPECT_EQ(round.PlatformCount, 6);
+    EXPECT_EQ(round.Timer2Interval, 150);
+    EXPECT_FALSE(surface.isLabelVisible(Label4));
+    EXPECT_EQ(round.JumperX, 380);
+    EXPECT_EQ(round.JumperY, 3060);
+    EXPECT_EQ(surface.ReadPixel(400, 3080), paletteColour(Blue));
+    EXPECT_EQ(surface.ReadPixel(300, 3400), paletteColour(Green));
+    EXPECT_EQ(surface.ReadPixel(6200, 3400), paletteColour(LightMagenta));
+    EXPECT_EQ(surface.ReadPixel(6300, 3400), paletteColour(BrightWhite)); // narrow goal for MANIA
+    EXPECT_EQ(surface.ReadPixel(3000, 500), paletteColour(BrightWhite));  // the title is covered
+}
+
+TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewCourse)
+{
+    const QImage title = surface.image().copy();
+    round.click("NORMAL");
+    const QImage firstCourse = surface.image().copy();
+    round.GameState = State::Finished;
+    surface.showLabel(Label2);
+    round.click("NORMAL");
+    EXPECT_EQ(round.GameState, State::Title);
+    EXPECT_FALSE(surface.isLabelVisible(Label2));
+    EXPECT_TRUE(surface.isLabelVisible(Label4));
+    EXPECT_EQ(surface.image(), title);
+
+    round.click("NORMAL");
+    EXPECT_NE(surface.image(), firstCourse);
+}
+
+TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted)
+{
+    // Pressing before the first gauge tick launches with no strength at all.
+    for (int ticks = 0; ticks <= 18; ++ticks) {
+        round.GameState = State::Resting;
+        round.click("");
+        for (int t = 0; t < ticks; ++t)
+            round.gaugeTick();
+        round.mouseDown();
+        EXPECT_EQ(round.GameState, State::Launching);
+        EXPECT_EQ(round.Timer2Interval, 80);
+        EXPECT_EQ(round.VelocityY, ticks == 0 ? 0 : -20 * ticks) << ticks << " ticks";
+    }
+}
+
+TEST_F(RoundTest, GaugeFillsWrapsAndFreezes)
+{
+    const auto segmentColour = [&](int k) { return surface.ReadPixel(2875 + 200 * k, 4050); };
+    round.GameState = State::Resting;
+    round.click("");
+    round.gaugeTick();
+    EXPECT_EQ(round.Power, 0);
+    EXPECT_EQ(round.Timer1Interval, 30);
+    EXPECT_EQ(segmentColour(0), paletteColour(Yellow));
+    EXPECT_EQ(segmentColour(1), Face);
+    EXPECT_EQ(surface.ReadPixel(2975, 4050), Face); // the gap between segments
+
+    for (int t = 1; t <= 17; ++t)
+        round.gaugeTick();
+    EXPECT_EQ(round.Power, 17);
+    EXPECT_EQ(surface.ReadPixel(6350, 4300), paletteColour(Yellow)); // the last segment's corner
+    round.gaugeTick(); // clears and paints segment 0 in the same tick
+    EXPECT_EQ(round.Power, 0);
+    EXPECT_EQ(segmentColour(0), paletteColour(Yellow));
+    for (int k = 1; k <= 17; ++k)
+        EXPECT_EQ(segmentColour(k), Face) << k;
+
+    round.gaugeTick();
+    round.mouseDown(); // Launching freezes the gauge
+    const QImage frozen = surface.image().copy();
+    for (const State state : {State::Title, State::Resting, State::Launching, State::Flying,
+                              State::Finished}) {
+        round.GameState = state;
+        round.gaugeTick();
+        EXPECT_EQ(surface.image(), frozen) << int(state);
+        EXPECT_EQ(round.Power, 1);
+    }
+}
+
+TEST_F(RoundTest, JumperBlinksWhereItStands)
+{
+    round.click("NORMAL");
+    const QImage course = surface.image().copy();
+    for (const State state : {State::Resting, State::Charging}) {
+        round.GameState = state;
+        round.motionTick();
+        EXPECT_EQ(round.JumperColor, LightRed);
+        EXPECT_EQ(surface.ReadPixel(400, 3080), paletteColour(LightRed));
+        round.motionTick();
+        EXPECT_EQ(round.JumperColor, Blue);
+        EXPECT_EQ(surface.image(), course);
+    }
+    for (const State state : {State::Title, State::Launching, State::Finished}) {
+        round.GameState = state;
+        round.motionTick();
+        EXPECT_EQ(surface.image(), course) << int(state);
+        EXPECT_EQ(round.JumperX, 380);
+    }
+}
+
+struct Painted {
+    float x1, y1, x2, y2;
+    int colour;
+};
+
+// A flight on a hand-made scene, ticked until it ends. Positions follow from the arc:
+// after n ticks from (x0, y0) at velocity V the jumper stands at x0 + 60n, y0 + nV + 10n(n-1).
+struct FlightCase {
+    const char* name;
+    std::vector<Painted> scene;
+    int x, y, velocity;
+    int ticks; // until the flight ended
+    State end;
+    int endX, endY;
+    std::optional<int> label; // the result label shown
+};
+
+TEST_F(RoundTest, FlightsOnHandMadeScenes)
+{
+    const Painted platform{900, 2000, 1400, 2400, LightGreen};
+    const FlightCase cases[] = {
+        {"level launch from a platform lands at once", {platform}, 1000, 1960, 0, 1,
+         State::Resting, 1060, 1960, {}},
+        {"one corner over a platform is enough", {{1090, 2000, 1400, 2400, LightGreen}}, 1000,
+         1960, 0, 1, State::Resting, 1060, 1960, {}},
+        {"landing on the Green start block", {{270, 3100, 520, 3650, Green}}, 320, 3040, 0, 2,
+         State::Resting, 440, 3060, {}},
+        {"rising through a platform does not land", {platform}, 1000, 2200, -100, 19,
+         State::Finished, 2140, 3720, Label2},
+        {"rising through a platform onto the goal reaches it",
+         {{900, 2000, 1080, 2400, LightGreen}, {1090, 2000, 1300, 2400, LightMagenta}}, 1000,
+         2200, -100, 1, State::Finished, 1060, 2100, Label3},
+        {"coming down onto the goal", {{6120, 3100, 6370, 3650, LightMagenta}}, 6000, 3000, 0,
+         3, State::Finished, 6180, 3060, Label3},
+        {"a step longer than a platform passes through it",
+         {{700, 2000, 1400, 2400, LightGreen}}, 700, 1520, 420, 5, State::Finished, 1000, 3820,
+         Label2},
+        {"a trail square hides the platform under it",
+         {platform, {900, 2000, 1400, 2100, Blue}}, 1000, 1960, 0, 4, State::Resting, 1240,
+         2080, {}},
+        {"leaving at the right edge", {}, 6440, 2000, 0, 1, State::Finished, 6500, 2000, Label2},
+        {"falling below the field", {}, 1000, 3560, 40, 2, State::Finished, 1120, 3660, Label2},
+        {"a full-strength launch from the start block", {}, 380, 3060, -360, 39, State::Finished,
+         2720, 3840, Label2},
+    };
+    for (const FlightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface.ClearSurface();
+        surface.hideLabel(Label2);
+        surface.hideLabel(Label3);
+        flyFrom(c.x, c.y, c.velocity);
+        for (const Painted& p : c.scene)
+            surface.FilledBox(p.x1, p.y1, p.x2, p.y2, paletteColour(p.colour));
+        round.Timer2Interval = 80;
+        round.Power = 3;
+        round.ClearGauge();
+        surface.FilledBox(2800, 3800, 2950, 4300, paletteColour(Yellow)); // a gauge segment
+
+        int ticks = 0;
+        while (round.GameState == State::Flying && ticks < 200) {
+            round.motionTick();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks);
+        EXPECT_EQ(round.GameState, c.end);
+        EXPECT_EQ(round.JumperX, c.endX);
+        EXPECT_EQ(round.JumperY, c.endY);
+        EXPECT_EQ(resultLabelsShown(), c.label ? 1 : 0);
+        if (c.label) {
+            EXPECT_TRUE(surface.isLabelVisible(*c.label));
+        }
+
+        const bool landed = c.end == State::Resting;
+        EXPECT_EQ(round.Timer2Interval, landed ? 150 : 80);
+        // A landing clears the gauge; a finish leaves it as it was.
+        EXPECT_EQ(surface.ReadPixel(2875, 4050), landed ? Face : paletteColour(Yellow));
+        const bool inField = c.endX > 200 && c.endX < 6460 && c.endY > 200 && c.endY < 3610;
+        if (inField) {
+            EXPECT_EQ(surface.ReadPixel(c.endX + 20, c.endY + 20), paletteColour(Blue));
+        }
+    }
+}
+
+TEST_F(RoundTest, AJumperAboveTheFieldIsNotDrawnAndLeavesATrailWhenItComesDown)
+{
+    flyFrom(380, 3060, -360);
+    int hiddenTicks = 0, highest = 3060;
+    while (round.GameState == State::Flying) {
+        const QImage before = surface.image().copy();
+        round.motionTick();
+        highest = std::min(highest, round.JumperY);
+        if (round.JumperY <= 200) {
+            ++hiddenTicks;
+            EXPECT_EQ(surface.image(), before) << "drawn above the field at tick y=" << round.JumperY;
+        } else if (round.GameState == State::Flying) {
+            EXPECT_EQ(surface.ReadPixel(round.JumperX, round.JumperY), paletteColour(Blue));
+        }
+    }
+    EXPECT_EQ(highest, -360); // 3420 units up, after 18 ticks
+    EXPECT_GT(hiddenTicks, 0);
+    // The trail: every square stays where it was drawn, 60 units apart.
+    EXPECT_EQ(surface.ReadPixel(440 + 20, 3060 - 360 + 20), paletteColour(Blue));
+    EXPECT_EQ(surface.ReadPixel(500 + 20, 3060 - 700 + 20 + 20), paletteColour(Blue));
+}
+
+} // namespace
+} // namespace zepa

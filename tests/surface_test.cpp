@@ -1,0 +1,185 @@
+// Tests of the drawing surface: the pixel mapping, exact painting and read-back, and label layering.
+#include "drawing/surface.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace zepa {
+namespace {
+
+constexpr Colour Face = rgb(0xEF, 0xEF, 0xEF);
+
+struct MappingCase {
+    double units;
+    int pixel;
+};
+
+TEST(PixelMapping, ColumnsRoundToNearest)
+{
+    const MappingCase cases[] = {{0, 0},      {200, 13},   {270, 18},   {520, 35},
+                                 {6370, 430}, {6380, 430}, {6500, 438}, {6540, 441},
+                                 {6610, 446}, {-7, 0},     {-8, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DrawingSurface::column(c.units), c.pixel) << "x = " << c.units;
+}
+
+TEST(PixelMapping, RowsRoundToNearest)
+{
+    const MappingCase cases[] = {{190, 12},  {200, 12},  {3650, 222}, {3800, 231},
+                                 {4300, 262}, {-5, 0},   {-20, -1},   {4549, 277}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DrawingSurface::row(c.units), c.pixel) << "y = " << c.units;
+}
+
+TEST(Surface, FilledBoxCoversBothEdgesAndNothingElse)
+{
+    DrawingSurface surface(Face);
+    const Colour red = paletteColour(LightRed);
+    // Corners given either way round paint the same pixels.
+    surface.FilledBox(520, 3650, 270, 3100, red);
+    const int left = DrawingSurface::column(270), right = DrawingSurface::column(520);
+    const int top = DrawingSurface::row(3100), bottom = DrawingSurface::row(3650);
+    for (int r = top - 1; r <= bottom + 1; ++r)
+        for (int c = left - 1; c <= right + 1; ++c) {
+            const bool inside = c >= left && c <= right && r >= top && r <= bottom;
+            EXPECT_EQ(surface.pixelAt(c, r), inside ? red : Face) << c << "," << r;
+        }
+}
+
+TEST(Surface, FlatBoxPaintsOnePixelRow)
+{
+    DrawingSurface surface(Face);
+    surface.FilledBox(270, 190, 520, 190, paletteColour(LightGreen));
+    for (int c = 18; c <= 35; ++c) {
+        EXPECT_EQ(surface.pixelAt(c, 12), paletteColour(LightGreen));
+        EXPECT_EQ(surface.pixelAt(c, 11), Face);
+        EXPECT_EQ(surface.pixelAt(c, 13), Face);
+    }
+    EXPECT_EQ(surface.pixelAt(17, 12), Face);
+    EXPECT_EQ(surface.pixelAt(36, 12), Face);
+}
+
+TEST(Surface, LineCoversBothEndPixels)
+{
+    DrawingSurface surface(Face);
+    surface.DrawLine(270, 190, 6380, 190, paletteColour(Yellow));
+    EXPECT_EQ(surface.ReadPixel(270, 190), paletteColour(Yellow));
+    EXPECT_EQ(surface.pixelAt(430, 12), paletteColour(Yellow)); // a mark ending at x = 6370
+    EXPECT_EQ(surface.pixelAt(17, 12), Face);
+    EXPECT_EQ(surface.pixelAt(431, 12), Face);
+
+    // A slanted line: one pixel per column, from end pixel to end pixel.
+    surface.DrawLine(0, 0, 1483, 164, paletteColour(Blue)); // pixel (0,0) to (100,10)
+    int painted = 0;
+    for (int c = 0; c <= 100; ++c)
+        for (int r = 0; r <= 10; ++r)
+            painted += surface.pixelAt(c, r) == paletteColour(Blue);
+    EXPECT_EQ(painted, 101);
+    EXPECT_EQ(surface.pixelAt(0, 0), paletteColour(Blue));
+    EXPECT_EQ(surface.pixelAt(100, 10), paletteColour(Blue));
+}
+
+TEST(Surface, ReadPixelGivesBackExactlyWhatWasPainted)
+{
+    DrawingSurface surface(Face);
+    surface.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
+    for (int x = 200; x <= 6500; x += 10)
+        ASSERT_EQ(surface.ReadPixel(x, 190), paletteColour(BrightWhite)) << "x = " << x;
+
+    for (const Colour colour : {rgb(0, 0, 0), rgb(1, 2, 3), rgb(255, 254, 253), rgb(0, 0, 128),
+                                rgb(255, 255, 255), rgb(17, 200, 99)}) {
+        surface.FilledBox(1000, 1000, 1000, 1000, colour);
+        EXPECT_EQ(surface.ReadPixel(1000, 1000), colour);
+    }
+}
+
+TEST(Surface, ReadPixelOffTheGridIsNoColour)
+{
+    DrawingSurface surface(Face);
+    EXPECT_EQ(surface.ReadPixel(1000, -20), NoColour); // row -1
+    EXPECT_EQ(surface.ReadPixel(6610, 1000), NoColour); // column 446
+    EXPECT_EQ(surface.ReadPixel(1000, 4560), NoColour); // row 277
+    EXPECT_EQ(surface.ReadPixel(1000, -5), Face);       // still row 0
+    EXPECT_EQ(surface.ReadPixel(6540, 1000), Face);     // right of the field, inside the window
+
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float far : {inf, -inf, nan, 3.0e38F, -3.0e38F}) {
+        EXPECT_EQ(surface.ReadPixel(far, 100), NoColour);
+        EXPECT_EQ(surface.ReadPixel(100, far), NoColour);
+        surface.FilledBox(far, far, far, far, paletteColour(Blue)); // paints nothing, safely
+        surface.DrawLine(far, 190, -far, 190, paletteColour(Blue));
+    }
+    // Boxes reaching past the grid are clipped, not wrapped.
+    surface.FilledBox(-1.0e9F, -1.0e9F, 1.0e9F, 1.0e9F, paletteColour(Green));
+    EXPECT_EQ(surface.pixelAt(0, 0), paletteColour(Green));
+    EXPECT_EQ(surface.pixelAt(445, 276), paletteColour(Green));
+}
+
+TEST(Surface, DirtyRegionIsExactlyWhatWasPainted)
+{
+    DrawingSurface surface(Face);
+    surface.takeDirty();
+    surface.FilledBox(380, 3060, 420, 3100, paletteColour(Blue));
+    const QRect box(QPoint(DrawingSurface::column(380), DrawingSurface::row(3060)),
+                    QPoint(DrawingSurface::column(420), DrawingSurface::row(3100)));
+    EXPECT_EQ(surface.takeDirty(), QRegion(box));
+    EXPECT_TRUE(surface.takeDirty().isEmpty());
+}
+
+class SurfaceLabels : public ::testing::Test {
+protected:
+    SurfaceLabels() : surface(Face)
+    {
+        const QFont font = QApplication::font();
+        first = surface.addLabel({QRect(10, 10, 100, 20), "FIRST", font, Qt::AlignLeft,
+                                  NoColour, 0, true});
+        second = surface.addLabel({QRect(50, 15, 100, 20), "SECOND", font, Qt::AlignLeft,
+                                   rgb(255, 255, 255), 0, false});
+    }
+    bool hasText(QRect rect, Colour background) const
+    {
+        for (int r = rect.top(); r <= rect.bottom(); ++r)
+            for (int c = rect.left(); c <= rect.right(); ++c)
+                if (surface.pixelAt(c, r) != background)
+                    return true;
+        return false;
+    }
+    DrawingSurface surface;
+    int first = 0, second = 0;
+};
+
+TEST_F(SurfaceLabels, ClearSurfacePaintsVisibleLabelsAndBoxesCoverThem)
+{
+    surface.ClearSurface();
+    EXPECT_TRUE(hasText(QRect(10, 10, 100, 20), Face));
+    EXPECT_EQ(surface.pixelAt(120, 25), Face); // the hidden label is not painted
+
+    surface.FilledBox(0, 0, 2000, 1000, paletteColour(BrightWhite));
+    EXPECT_FALSE(hasText(QRect(10, 10, 100, 20), paletteColour(BrightWhite)));
+
+    // Showing a label that is already shown changes nothing.
+    surface.showLabel(first);
+    EXPECT_FALSE(hasText(QRect(10, 10, 100, 20), paletteColour(BrightWhite)));
+}
+
+TEST_F(SurfaceLabels, LaterLabelsLieOverEarlierOnesAndHiddenOnesGoWithTheNextClear)
+{
+    surface.showLabel(second);
+    surface.ClearSurface();
+    // Where the two overlap, the second label's white background lies on top.
+    EXPECT_EQ(surface.pixelAt(50, 15), paletteColour(BrightWhite));
+    EXPECT_EQ(surface.pixelAt(149, 34), paletteColour(BrightWhite));
+
+    surface.hideLabel(second);
+    EXPECT_EQ(surface.pixelAt(149, 34), paletteColour(BrightWhite)); // hiding alone paints nothing
+    surface.ClearSurface();
+    EXPECT_EQ(surface.pixelAt(149, 34), Face);
+    EXPECT_FALSE(surface.isLabelVisible(second));
+}
+
+} // namespace
+} // namespace zepa

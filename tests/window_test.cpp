@@ -1,0 +1,222 @@
+// Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs and exit.
+#include "game/game_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zepa {
+namespace {
+
+using State = GameStateValue;
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() : window(42, Form1::Clock::Manual)
+    {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+    }
+
+    QPoint onMainButton() const { return window.mainButton()->geometry().center(); }
+    void press(Qt::MouseButton button, QPoint at)
+    {
+        QTest::mousePress(window.windowHandle(), button, {}, at);
+    }
+    void release(Qt::MouseButton button, QPoint at)
+    {
+        QTest::mouseRelease(window.windowHandle(), button, {}, at);
+    }
+    void click(Qt::MouseButton button) { QTest::mouseClick(window.windowHandle(), button, {}, onMainButton()); }
+    void space() { QTest::keyClick(window.mainButton(), Qt::Key_Space); }
+    State state() { return window.round().GameState; }
+
+    Form1 window;
+};
+
+TEST_F(WindowTest, OpensOnTheTitleScreenWithItsControlsInPlace)
+{
+    EXPECT_EQ(window.windowTitle(), "ZEPA GAME ");
+    EXPECT_EQ(window.size(), QSize(446, 277));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+
+    EXPECT_EQ(window.mainButton()->geometry(), QRect(24, 232, 137, 33));
+    EXPECT_EQ(window.mainButton()->text(), "START");
+    EXPECT_EQ(window.exitButton()->geometry(), QRect(288, 232, 137, 33));
+    EXPECT_EQ(window.exitButton()->text(), "EXIT");
+    QComboBox* list = window.levelList();
+    EXPECT_EQ(list->geometry(), QRect(184, 168, 153, 20));
+    EXPECT_TRUE(list->isEditable());
+    EXPECT_EQ(list->currentText(), "NORMAL");
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(0), "MANIA");
+    EXPECT_EQ(list->itemText(1), "DIFFICULT");
+    EXPECT_EQ(list->itemText(2), "NORMAL");
+    EXPECT_EQ(list->itemText(3), "EASY");
+
+    EXPECT_EQ(window.focusWidget(), window.mainButton());
+    EXPECT_EQ(window.mainButton()->nextInFocusChain(), window.exitButton());
+    QWidget* afterExit = window.exitButton()->nextInFocusChain();
+    EXPECT_TRUE(afterExit == list || afterExit == list->lineEdit());
+
+    EXPECT_EQ(state(), State::Title);
+    EXPECT_EQ(window.round().Timer1Interval, 1);
+    EXPECT_EQ(window.round().Timer2Interval, 0);
+    // The title's labels are painted on the surface, the rest of it is button face.
+    const DrawingSurface& surface = window.surface();
+    EXPECT_TRUE(surface.isLabelVisible(Label1) && surface.isLabelVisible(Label4) &&
+                surface.isLabelVisible(Label5));
+    EXPECT_EQ(surface.pixelAt(5, 5), surface.buttonFace());
+}
+
+TEST_F(WindowTest, TheWindowShowsTheSurfaceAsItIsNow)
+{
+    click(Qt::LeftButton);
+    ASSERT_EQ(state(), State::Resting);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPoint p : {QPoint(100, 100), QPoint(20, 200), QPoint(416, 200), QPoint(5, 5)})
+        EXPECT_EQ(static_cast<Colour>(shown.pixel(p) & 0xFFFFFF), window.surface().pixelAt(p.x(), p.y()));
+}
+
+TEST_F(WindowTest, AJumpWithTheLeftButtonTakesTwoClicks)
+{
+    click(Qt::LeftButton);
+    EXPECT_EQ(window.mainButton()->text(), "JUMP");
+    EXPECT_FALSE(window.levelList()->isVisible());
+    EXPECT_FALSE(window.exitButton()->isVisible());
+    EXPECT_EQ(window.focusWidget(), window.mainButton());
+
+    click(Qt::LeftButton);
+    EXPECT_EQ(state(), State::Charging);
+    EXPECT_EQ(window.round().Power, -1);
+    window.Timer1_Timer();
+    window.Timer1_Timer();
+
+    press(Qt::LeftButton, onMainButton());
+    EXPECT_EQ(state(), State::Launching);
+    EXPECT_EQ(window.round().VelocityY, -40);
+    release(Qt::LeftButton, onMainButton()); // its click finds Flying and does nothing
+    EXPECT_EQ(state(), State::Flying);
+    click(Qt::LeftButton);
+    EXPECT_EQ(state(), State::Flying);
+}
+
+TEST_F(WindowTest, TheKeyboardStartsRoundsAndChargesButNeverLaunches)
+{
+    space();
+    EXPECT_EQ(state(), State::Resting);
+    space();
+    EXPECT_EQ(state(), State::Charging);
+    space();
+    EXPECT_EQ(state(), State::Charging);
+    QTest::keyClick(window.mainButton(), Qt::Key_Return);
+    EXPECT_EQ(state(), State::Charging);
+
+    press(Qt::LeftButton, onMainButton());
+    ASSERT_EQ(state(), State::Launching);
+    space();
+    EXPECT_EQ(state(), State::Launching);
+    release(Qt::LeftButton, onMainButton());
+    EXPECT_EQ(state(), State::Flying);
+}
+
+TEST_F(WindowTest, TheRightButtonLaunchesButCannotCharge)
+{
+    click(Qt::LeftButton);
+    click(Qt::RightButton);
+    EXPECT_EQ(state(), State::Resting);
+    click(Qt::LeftButton);
+    ASSERT_EQ(state(), State::Charging);
+    press(Qt::RightButton, onMainButton());
+    EXPECT_EQ(state(), State::Launching);
+    release(Qt::RightButton, onMainButton());
+    EXPECT_EQ(state(), State::Flying);
+}
+
+TEST_F(WindowTest, ASecondPressAtDoubleClickSpeedLaunches)
+{
+    click(Qt::LeftButton);
+    ASSERT_EQ(state(), State::Resting);
+    // Press, release, press, release within the double-click interval: the second press
+    // reaches the button as a double-click.
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, onMainButton());
+    EXPECT_EQ(state(), State::Flying);
+    EXPECT_EQ(window.round().VelocityY, 0);
+}
+
+TEST_F(WindowTest, AReleaseAfterLeavingTheButtonStillStartsTheFlight)
+{
+    click(Qt::LeftButton);
+    click(Qt::LeftButton);
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        window.round().GameState = State::Charging;
+        press(button, onMainButton());
+        ASSERT_EQ(state(), State::Launching);
+        release(button, QPoint(400, 30)); // far from the button, over the field
+        EXPECT_EQ(state(), State::Flying);
+    }
+}
+
+TEST_F(WindowTest, TypedLevelTextIsUsedAndAddsNoItem)
+{
+    QLineEdit* edit = window.levelList()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "EASY");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(window.levelList()->count(), 4);
+    window.Command1_Click();
+    EXPECT_EQ(window.round().PlatformCount, 25);
+}
+
+TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed)
+{
+    const QImage title = window.surface().image().copy();
+    window.levelList()->setCurrentIndex(0);
+    click(Qt::LeftButton);
+    window.round().GameState = State::Finished;
+    window.Timer2_Timer(); // any handler brings the controls in line
+    EXPECT_EQ(window.mainButton()->text(), "RETURN");
+    click(Qt::LeftButton);
+    EXPECT_EQ(state(), State::Title);
+    EXPECT_EQ(window.mainButton()->text(), "START");
+    EXPECT_TRUE(window.levelList()->isVisible());
+    EXPECT_TRUE(window.exitButton()->isVisible());
+    EXPECT_EQ(window.levelList()->currentText(), "MANIA");
+    EXPECT_EQ(window.surface().image(), title);
+}
+
+TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers)
+{
+    Form1 live(1, Form1::Clock::Live);
+    live.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
+    EXPECT_TRUE(live.gaugeTimer().isActive());
+    EXPECT_TRUE(live.gaugeTimer().isSingleShot() == false);
+    EXPECT_FALSE(live.motionTimer().isActive());
+    live.Timer1_Timer();
+    EXPECT_EQ(live.gaugeTimer().interval(), 30);
+    EXPECT_EQ(live.gaugeTimer().timerType(), Qt::PreciseTimer);
+
+    QTest::mouseClick(live.exitButton(), Qt::LeftButton);
+    EXPECT_FALSE(live.isVisible());
+    EXPECT_FALSE(live.gaugeTimer().isActive());
+
+    Form1 closed(2, Form1::Clock::Live);
+    closed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&closed));
+    closed.Command1_Click();
+    EXPECT_TRUE(closed.motionTimer().isActive());
+    EXPECT_EQ(closed.motionTimer().interval(), 150);
+    EXPECT_TRUE(closed.close());
+    EXPECT_FALSE(closed.gaugeTimer().isActive() || closed.motionTimer().isActive());
+}
+
+} // namespace
+} // namespace zepa
