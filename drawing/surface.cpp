@@ -23,8 +23,7 @@ constexpr double FarAway = 1.0e6;
 // 15 twips per pixel is 96 pixels per inch; labels' point sizes are meant at that density.
 constexpr int DotsPerMeter = 3780;
 
-int toPixel(double position)
-{
+int toPixel(double position) {
     if (std::isnan(position))
         return static_cast<int>(-FarAway);
     return static_cast<int>(std::lround(std::clamp(position, -FarAway, FarAway)));

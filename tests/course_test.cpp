@@ -1,4 +1,5 @@
-// Tests of the course builder against an independent model of its rules, over many seeds and every level.
+// Tests of the course builder against an independent model of its rules, over many seeds and every
+// level.
 #include "course/course_builder.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,7 @@ struct CourseModel {
     std::vector<Box> extras;
     std::vector<bool> marked = std::vector<bool>(DrawingSurface::Width, false);
 
-    CourseModel(const Level& level, RandomSource& replay)
-    {
+    CourseModel(const Level& level, RandomSource& replay) {
         const auto top = [&] {
             return static_cast<float>(replay.next() * level.topSpread + level.topOffset);
         };
@@ -62,29 +62,25 @@ struct CourseModel {
         }
     }
 
-    void mark(float x1, float x2)
-    {
+    void mark(float x1, float x2) {
         for (int c = DrawingSurface::column(x1); c <= DrawingSurface::column(x2); ++c)
             marked[static_cast<std::size_t>(c)] = true;
     }
 };
 
-DrawingSurface freshField()
-{
+DrawingSurface freshField() {
     DrawingSurface surface(Face);
     surface.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
     return surface;
 }
 
-void expectSameImage(const DrawingSurface& actual, const DrawingSurface& expected)
-{
+void expectSameImage(const DrawingSurface& actual, const DrawingSurface& expected) {
     for (int r = 0; r < DrawingSurface::Height; ++r)
         for (int c = 0; c < DrawingSurface::Width; ++c)
             ASSERT_EQ(actual.pixelAt(c, r), expected.pixelAt(c, r)) << "pixel " << c << "," << r;
 }
 
-TEST(CourseBuilder, EveryLevelMatchesTheModelOverManySeeds)
-{
+TEST(CourseBuilder, EveryLevelMatchesTheModelOverManySeeds) {
     for (const Level& level : Levels) {
         int coursesWithExtras = 0, coursesWithout = 0;
         for (std::uint64_t seed = 1; seed <= 150; ++seed) {
@@ -123,8 +119,7 @@ TEST(CourseBuilder, EveryLevelMatchesTheModelOverManySeeds)
     }
 }
 
-TEST(CourseBuilder, BlocksStayWholeAndNothingLandsBesideThem)
-{
+TEST(CourseBuilder, BlocksStayWholeAndNothingLandsBesideThem) {
     for (const Level& level : Levels) {
         for (std::uint64_t seed = 1; seed <= 50; ++seed) {
             DrawingSurface surface = freshField();
@@ -135,22 +130,20 @@ TEST(CourseBuilder, BlocksStayWholeAndNothingLandsBesideThem)
             for (int r = S::row(3100); r <= S::row(3650); ++r) {
                 for (int c = S::column(200); c <= S::column(785); ++c)
                     ASSERT_EQ(surface.pixelAt(c, r),
-                              paletteColour(c >= S::column(270) && c <= S::column(520)
-                                                ? Green
-                                                : BrightWhite))
+                              paletteColour(
+                                  c >= S::column(270) && c <= S::column(520) ? Green : BrightWhite))
                         << level.name << " seed " << seed << " at " << c << "," << r;
                 for (int c = S::column(5700); c <= S::column(6500); ++c)
                     ASSERT_EQ(surface.pixelAt(c, r),
                               paletteColour(c >= S::column(6120) && c <= goalRight ? LightMagenta
-                                                                                 : BrightWhite))
+                                                                                   : BrightWhite))
                         << level.name << " seed " << seed << " at " << c << "," << r;
             }
         }
     }
 }
 
-TEST(CourseBuilder, AnEmptyCourseGetsOneExtraPlatformPer171WhiteSamples)
-{
+TEST(CourseBuilder, AnEmptyCourseGetsOneExtraPlatformPer171WhiteSamples) {
     // With no random platforms the white run from x = 530 to 6110 is 559 samples long:
     // three extras, at the 171st, 342nd and 513th sample, each 855 units left of it.
     // The nine white samples right of a narrow goal (6290 to 6370) reach no threshold.

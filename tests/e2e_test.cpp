@@ -1,4 +1,5 @@
-// End-to-end test: starts the real game on an X server, plays it with the pointer and checks the screen.
+// End-to-end test: starts the real game on an X server, plays it with the pointer and checks the
+// screen.
 #include "drawing/surface.h"
 
 #include <QGuiApplication>
@@ -20,8 +21,7 @@ using Clock = std::chrono::steady_clock;
 using S = DrawingSurface;
 
 // Runs a helper program such as xdotool and returns what it printed.
-QString run(const QString& program, const QStringList& arguments)
-{
+QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     process.waitForFinished(10000);
@@ -31,8 +31,7 @@ QString run(const QString& program, const QStringList& arguments)
 // The game as a separate process, seen from outside as a player sees it.
 class RunningGame {
 public:
-    RunningGame()
-    {
+    RunningGame() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         game_.setProcessEnvironment(env);
@@ -52,8 +51,7 @@ public:
                 size_.setHeight(line.mid(7).toInt());
         }
     }
-    ~RunningGame()
-    {
+    ~RunningGame() {
         if (game_.state() != QProcess::NotRunning) {
             game_.terminate();
             if (!game_.waitForFinished(5000))
@@ -65,23 +63,21 @@ public:
     QSize size() const { return size_; }
     QProcess& process() { return game_; }
 
-    QImage screenshot() const
-    {
+    QImage screenshot() const {
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, origin_.x(), origin_.y(), S::Width, S::Height)
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    void clickAt(QPoint p) const
-    {
+    void clickAt(QPoint p) const {
         run("xdotool", {"mousemove", "--window", windowId_, QString::number(p.x()),
                         QString::number(p.y()), "click", "1"});
     }
 
     // Takes screenshots until one satisfies the condition, for at most the given time.
-    QImage waitFor(const std::function<bool(const QImage&)>& condition, int milliseconds = 5000) const
-    {
+    QImage waitFor(const std::function<bool(const QImage&)>& condition,
+                   int milliseconds = 5000) const {
         const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
         QImage shot = screenshot();
         while (!condition(shot) && Clock::now() < end) {
@@ -98,13 +94,11 @@ private:
     QSize size_;
 };
 
-Colour at(const QImage& shot, double x, double y)
-{
+Colour at(const QImage& shot, double x, double y) {
     return static_cast<Colour>(shot.pixel(S::column(x), S::row(y)) & 0xFFFFFFU);
 }
 
-int count(const QImage& shot, Colour colour, QRect area = QRect(0, 0, S::Width, S::Height))
-{
+int count(const QImage& shot, Colour colour, QRect area = QRect(0, 0, S::Width, S::Height)) {
     int n = 0;
     for (int r = area.top(); r <= area.bottom(); ++r)
         for (int c = area.left(); c <= area.right(); ++c)
@@ -112,8 +106,7 @@ int count(const QImage& shot, Colour colour, QRect area = QRect(0, 0, S::Width, 
     return n;
 }
 
-void save(const QImage& shot, const char* name)
-{
+void save(const QImage& shot, const char* name) {
     if (const QByteArray folder = qgetenv("ZEPA_SCREENSHOT_DIR"); !folder.isEmpty())
         shot.save(QString::fromLocal8Bit(folder) + "/" + name);
 }
@@ -123,26 +116,24 @@ const QPoint ExitButton(356, 248);
 const QRect Field(S::column(200), S::row(200), S::column(6500) - S::column(200) + 1,
                   S::row(3650) - S::row(200) + 1);
 
-TEST(EndToEnd, APlayerStartsARoundAndJumps)
-{
+TEST(EndToEnd, APlayerStartsARoundAndJumps) {
     RunningGame game;
     ASSERT_TRUE(game.found()) << "no window named \"ZEPA GAME \"";
     EXPECT_EQ(game.size(), QSize(446, 277));
 
     // The title: dark title text on the button face, no field yet.
-    const QImage title = game.waitFor([](const QImage& s) {
-        return count(s, 0, QRect(16, 32, 409, 97)) > 500;
-    });
+    const QImage title =
+        game.waitFor([](const QImage& s) { return count(s, 0, QRect(16, 32, 409, 97)) > 500; });
     save(title, "title.png");
     const Colour face = static_cast<Colour>(title.pixel(3, 3) & 0xFFFFFFU);
     EXPECT_GT(count(title, face), 446 * 277 / 2);
-    EXPECT_EQ(count(title, paletteColour(BrightWhite), Field) < Field.width() * Field.height() / 2, true);
+    EXPECT_EQ(count(title, paletteColour(BrightWhite), Field) < Field.width() * Field.height() / 2,
+              true);
 
     // START: the white field, the start and goal blocks, platforms, and the jumper on its block.
     game.clickAt(MainButton);
-    const QImage course = game.waitFor([](const QImage& s) {
-        return at(s, 300, 3400) == paletteColour(Green);
-    });
+    const QImage course =
+        game.waitFor([](const QImage& s) { return at(s, 300, 3400) == paletteColour(Green); });
     EXPECT_EQ(at(course, 3000, 500), paletteColour(BrightWhite));
     EXPECT_EQ(at(course, 300, 3400), paletteColour(Green));
     EXPECT_EQ(at(course, 6200, 3400), paletteColour(LightMagenta));
@@ -164,14 +155,13 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps)
     // The next click launches: the jumper's first step lands 60 units to the right.
     game.clickAt(MainButton);
     const QRect firstStep(S::column(440), Field.top(), 3, Field.height());
-    const QImage flying = game.waitFor(
-        [&](const QImage& s) { return count(s, paletteColour(Blue), firstStep) > 0; });
+    const QImage flying =
+        game.waitFor([&](const QImage& s) { return count(s, paletteColour(Blue), firstStep) > 0; });
     save(flying, "flight.png");
     EXPECT_GT(count(flying, paletteColour(Blue), firstStep), 0);
 }
 
-TEST(EndToEnd, ExitEndsTheProgram)
-{
+TEST(EndToEnd, ExitEndsTheProgram) {
     RunningGame game;
     ASSERT_TRUE(game.found());
     game.waitFor([](const QImage& s) { return count(s, 0, QRect(16, 32, 409, 97)) > 500; });

@@ -1,4 +1,5 @@
-// Tests of the round's logic: the state machine, the level table, the gauge, and flights on hand-made scenes.
+// Tests of the round's logic: the state machine, the level table, the gauge, and flights on
+// hand-made scenes.
 #include "game/round.h"
 
 #include <QApplication>
@@ -16,21 +17,24 @@ using State = GameStateValue;
 // A round on its own surface, with the game's five labels in their places.
 class RoundTest : public ::testing::Test {
 protected:
-    RoundTest() : surface(Face), random(1), round(surface, random)
-    {
+    RoundTest() : surface(Face), random(1), round(surface, random) {
         const QFont font = QApplication::font();
         const QRect result(152, 120, 137, 15);
-        surface.addLabel({QRect(16, 32, 409, 97), "ZEPA GAME", font, Qt::AlignHCenter, NoColour, 0, true});
-        surface.addLabel({result, "GAME OVER", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
-        surface.addLabel({result, "CONGRATULATIONS!", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
-        surface.addLabel({QRect(112, 168, 97, 25), "LEVEL", font, Qt::AlignLeft, NoColour, 0, true});
-        surface.addLabel({QRect(224, 96, 177, 17), "Programmed by", font, Qt::AlignLeft, NoColour, 0, true});
+        surface.addLabel(
+            {QRect(16, 32, 409, 97), "ZEPA GAME", font, Qt::AlignHCenter, NoColour, 0, true});
+        surface.addLabel(
+            {result, "GAME OVER", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
+        surface.addLabel(
+            {result, "CONGRATULATIONS!", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
+        surface.addLabel(
+            {QRect(112, 168, 97, 25), "LEVEL", font, Qt::AlignLeft, NoColour, 0, true});
+        surface.addLabel(
+            {QRect(224, 96, 177, 17), "Programmed by", font, Qt::AlignLeft, NoColour, 0, true});
         surface.ClearSurface();
     }
 
     // A white field with nothing on it, the round flying from (x, y) at velocity v.
-    void flyFrom(int x, int y, int velocity)
-    {
+    void flyFrom(int x, int y, int velocity) {
         surface.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
         round.GameState = State::Flying;
         round.JumperX = x;
@@ -39,8 +43,7 @@ protected:
         round.JumperColor = Blue;
     }
 
-    int resultLabelsShown() const
-    {
+    int resultLabelsShown() const {
         return int(surface.isLabelVisible(Label2)) + int(surface.isLabelVisible(Label3));
     }
 
@@ -49,8 +52,7 @@ protected:
     Round round;
 };
 
-TEST_F(RoundTest, StateMachineTable)
-{
+TEST_F(RoundTest, StateMachineTable) {
     enum Event { Click, Down, Up };
     struct Case {
         State from;
@@ -75,9 +77,15 @@ TEST_F(RoundTest, StateMachineTable)
         round.JumperY = 1000;
         const int velocity = round.VelocityY = 40;
         switch (c.event) {
-        case Click: round.click("NORMAL"); break;
-        case Down: round.mouseDown(); break;
-        case Up: round.mouseUp(); break;
+        case Click:
+            round.click("NORMAL");
+            break;
+        case Down:
+            round.mouseDown();
+            break;
+        case Up:
+            round.mouseUp();
+            break;
         }
         EXPECT_EQ(round.GameState, c.to) << int(c.from) << " event " << int(c.event);
         if (c.from != State::Charging || c.event != Down) {
@@ -86,20 +94,28 @@ TEST_F(RoundTest, StateMachineTable)
     }
 }
 
-TEST_F(RoundTest, LevelTextIsMatchedExactly)
-{
+TEST_F(RoundTest, LevelTextIsMatchedExactly) {
     const std::pair<QString, int> cases[] = {
-        {"EASY", 25},      {"DIFFICULT", 10}, {"MANIA", 6},       {"NORMAL", 16},
-        {"easy", 16},      {"", 16},          {"EASY ", 16},      {" MANIA", 16},
-        {"Mania", 16},     {QString(1 << 20, 'E'), 16},           {"ＥＡＳＹ", 16},
-        {"\u05E7\u05DC", 16}, {QString::fromLatin1("EASY\0", 5), 16},         {"\n\t\r", 16},
+        {"EASY", 25},
+        {"DIFFICULT", 10},
+        {"MANIA", 6},
+        {"NORMAL", 16},
+        {"easy", 16},
+        {"", 16},
+        {"EASY ", 16},
+        {" MANIA", 16},
+        {"Mania", 16},
+        {QString(1 << 20, 'E'), 16},
+        {"ＥＡＳＹ", 16},
+        {"\u05E7\u05DC", 16},
+        {QString::fromLatin1("EASY\0", 5), 16},
+        {"\n\t\r", 16},
     };
     for (const auto& [text, count] : cases)
         EXPECT_EQ(Round::platformCountFor(text), count) << text.left(20).toStdString();
 }
 
-TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock)
-{
+TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock) {
     round.click("MANIA");
     EXPECT_EQ(round.GameState, State::Resting);
     EXPECT_EQ(round.PlatformCount, 6);
@@ -114,8 +130,7 @@ TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock)
     EXPECT_EQ(surface.ReadPixel(3000, 500), paletteColour(BrightWhite));  // the title is covered
 }
 
-TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewCourse)
-{
+TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewCourse) {
     const QImage title = surface.image().copy();
     round.click("NORMAL");
     const QImage firstCourse = surface.image().copy();
@@ -131,8 +146,7 @@ TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewC
     EXPECT_NE(surface.image(), firstCourse);
 }
 
-TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted)
-{
+TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted) {
     // Pressing before the first gauge tick launches with no strength at all.
     for (int ticks = 0; ticks <= 18; ++ticks) {
         round.GameState = State::Resting;
@@ -146,8 +160,7 @@ TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted)
     }
 }
 
-TEST_F(RoundTest, GaugeFillsWrapsAndFreezes)
-{
+TEST_F(RoundTest, GaugeFillsWrapsAndFreezes) {
     const auto segmentColour = [&](int k) { return surface.ReadPixel(2875 + 200 * k, 4050); };
     round.GameState = State::Resting;
     round.click("");
@@ -171,8 +184,8 @@ TEST_F(RoundTest, GaugeFillsWrapsAndFreezes)
     round.gaugeTick();
     round.mouseDown(); // Launching freezes the gauge
     const QImage frozen = surface.image().copy();
-    for (const State state : {State::Title, State::Resting, State::Launching, State::Flying,
-                              State::Finished}) {
+    for (const State state :
+         {State::Title, State::Resting, State::Launching, State::Flying, State::Finished}) {
         round.GameState = state;
         round.gaugeTick();
         EXPECT_EQ(surface.image(), frozen) << int(state);
@@ -180,8 +193,7 @@ TEST_F(RoundTest, GaugeFillsWrapsAndFreezes)
     }
 }
 
-TEST_F(RoundTest, JumperBlinksWhereItStands)
-{
+TEST_F(RoundTest, JumperBlinksWhereItStands) {
     round.click("NORMAL");
     const QImage course = surface.image().copy();
     for (const State state : {State::Resting, State::Charging}) {
@@ -218,33 +230,101 @@ struct FlightCase {
     std::optional<int> label; // the result label shown
 };
 
-TEST_F(RoundTest, FlightsOnHandMadeScenes)
-{
+TEST_F(RoundTest, FlightsOnHandMadeScenes) {
     const Painted platform{900, 2000, 1400, 2400, LightGreen};
     const FlightCase cases[] = {
-        {"level launch from a platform lands at once", {platform}, 1000, 1960, 0, 1,
-         State::Resting, 1060, 1960, {}},
-        {"one corner over a platform is enough", {{1090, 2000, 1400, 2400, LightGreen}}, 1000,
-         1960, 0, 1, State::Resting, 1060, 1960, {}},
-        {"landing on the Green start block", {{270, 3100, 520, 3650, Green}}, 320, 3040, 0, 2,
-         State::Resting, 440, 3060, {}},
-        {"rising through a platform does not land", {platform}, 1000, 2200, -100, 19,
-         State::Finished, 2140, 3720, Label2},
+        {"level launch from a platform lands at once",
+         {platform},
+         1000,
+         1960,
+         0,
+         1,
+         State::Resting,
+         1060,
+         1960,
+         {}},
+        {"one corner over a platform is enough",
+         {{1090, 2000, 1400, 2400, LightGreen}},
+         1000,
+         1960,
+         0,
+         1,
+         State::Resting,
+         1060,
+         1960,
+         {}},
+        {"landing on the Green start block",
+         {{270, 3100, 520, 3650, Green}},
+         320,
+         3040,
+         0,
+         2,
+         State::Resting,
+         440,
+         3060,
+         {}},
+        {"rising through a platform does not land",
+         {platform},
+         1000,
+         2200,
+         -100,
+         19,
+         State::Finished,
+         2140,
+         3720,
+         Label2},
         {"rising through a platform onto the goal reaches it",
-         {{900, 2000, 1080, 2400, LightGreen}, {1090, 2000, 1300, 2400, LightMagenta}}, 1000,
-         2200, -100, 1, State::Finished, 1060, 2100, Label3},
-        {"coming down onto the goal", {{6120, 3100, 6370, 3650, LightMagenta}}, 6000, 3000, 0,
-         3, State::Finished, 6180, 3060, Label3},
+         {{900, 2000, 1080, 2400, LightGreen}, {1090, 2000, 1300, 2400, LightMagenta}},
+         1000,
+         2200,
+         -100,
+         1,
+         State::Finished,
+         1060,
+         2100,
+         Label3},
+        {"coming down onto the goal",
+         {{6120, 3100, 6370, 3650, LightMagenta}},
+         6000,
+         3000,
+         0,
+         3,
+         State::Finished,
+         6180,
+         3060,
+         Label3},
         {"a step longer than a platform passes through it",
-         {{700, 2000, 1400, 2400, LightGreen}}, 700, 1520, 420, 5, State::Finished, 1000, 3820,
+         {{700, 2000, 1400, 2400, LightGreen}},
+         700,
+         1520,
+         420,
+         5,
+         State::Finished,
+         1000,
+         3820,
          Label2},
         {"a trail square hides the platform under it",
-         {platform, {900, 2000, 1400, 2100, Blue}}, 1000, 1960, 0, 4, State::Resting, 1240,
-         2080, {}},
+         {platform, {900, 2000, 1400, 2100, Blue}},
+         1000,
+         1960,
+         0,
+         4,
+         State::Resting,
+         1240,
+         2080,
+         {}},
         {"leaving at the right edge", {}, 6440, 2000, 0, 1, State::Finished, 6500, 2000, Label2},
         {"falling below the field", {}, 1000, 3560, 40, 2, State::Finished, 1120, 3660, Label2},
-        {"a full-strength launch from the start block", {}, 380, 3060, -360, 39, State::Finished,
-         2720, 3840, Label2},
+        {"a full-strength launch from the start block",
+         {},
+         380,
+         3060,
+         -360,
+         39,
+         State::Finished,
+         2720,
+         3840,
+         Label2},
     };
     for (const FlightCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,8 +364,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes)
     }
 }
 
-TEST_F(RoundTest, AJumperAboveTheFieldIsNotDrawnAndLeavesATrailWhenItComesDown)
-{
+TEST_F(RoundTest, AJumperAboveTheFieldIsNotDrawnAndLeavesATrailWhenItComesDown) {
     flyFrom(380, 3060, -360);
     int hiddenTicks = 0, highest = 3060;
     while (round.GameState == State::Flying) {
@@ -294,7 +373,8 @@ TEST_F(RoundTest, AJumperAboveTheFieldIsNotDrawnAndLeavesATrailWhenItComesDown)
         highest = std::min(highest, round.JumperY);
         if (round.JumperY <= 200) {
             ++hiddenTicks;
-            EXPECT_EQ(surface.image(), before) << "drawn above the field at tick y=" << round.JumperY;
+            EXPECT_EQ(surface.image(), before)
+                << "drawn above the field at tick y=" << round.JumperY;
         } else if (round.GameState == State::Flying) {
             EXPECT_EQ(surface.ReadPixel(round.JumperX, round.JumperY), paletteColour(Blue));
         }

@@ -1,4 +1,5 @@
-// Tests of the drawing surface: the pixel mapping, exact painting and read-back, and label layering.
+// Tests of the drawing surface: the pixel mapping, exact painting and read-back, and label
+// layering.
 #include "drawing/surface.h"
 
 #include <QApplication>
@@ -17,8 +18,7 @@ struct MappingCase {
     int pixel;
 };
 
-TEST(PixelMapping, ColumnsRoundToNearest)
-{
+TEST(PixelMapping, ColumnsRoundToNearest) {
     const MappingCase cases[] = {{0, 0},      {200, 13},   {270, 18},   {520, 35},
                                  {6370, 430}, {6380, 430}, {6500, 438}, {6540, 441},
                                  {6610, 446}, {-7, 0},     {-8, -1}};
@@ -26,16 +26,14 @@ TEST(PixelMapping, ColumnsRoundToNearest)
         EXPECT_EQ(DrawingSurface::column(c.units), c.pixel) << "x = " << c.units;
 }
 
-TEST(PixelMapping, RowsRoundToNearest)
-{
-    const MappingCase cases[] = {{190, 12},  {200, 12},  {3650, 222}, {3800, 231},
+TEST(PixelMapping, RowsRoundToNearest) {
+    const MappingCase cases[] = {{190, 12},   {200, 12}, {3650, 222}, {3800, 231},
                                  {4300, 262}, {-5, 0},   {-20, -1},   {4549, 277}};
     for (const auto& c : cases)
         EXPECT_EQ(DrawingSurface::row(c.units), c.pixel) << "y = " << c.units;
 }
 
-TEST(Surface, FilledBoxCoversBothEdgesAndNothingElse)
-{
+TEST(Surface, FilledBoxCoversBothEdgesAndNothingElse) {
     DrawingSurface surface(Face);
     const Colour red = paletteColour(LightRed);
     // Corners given either way round paint the same pixels.
@@ -49,8 +47,7 @@ TEST(Surface, FilledBoxCoversBothEdgesAndNothingElse)
         }
 }
 
-TEST(Surface, FlatBoxPaintsOnePixelRow)
-{
+TEST(Surface, FlatBoxPaintsOnePixelRow) {
     DrawingSurface surface(Face);
     surface.FilledBox(270, 190, 520, 190, paletteColour(LightGreen));
     for (int c = 18; c <= 35; ++c) {
@@ -62,8 +59,7 @@ TEST(Surface, FlatBoxPaintsOnePixelRow)
     EXPECT_EQ(surface.pixelAt(36, 12), Face);
 }
 
-TEST(Surface, LineCoversBothEndPixels)
-{
+TEST(Surface, LineCoversBothEndPixels) {
     DrawingSurface surface(Face);
     surface.DrawLine(270, 190, 6380, 190, paletteColour(Yellow));
     EXPECT_EQ(surface.ReadPixel(270, 190), paletteColour(Yellow));
@@ -82,8 +78,7 @@ TEST(Surface, LineCoversBothEndPixels)
     EXPECT_EQ(surface.pixelAt(100, 10), paletteColour(Blue));
 }
 
-TEST(Surface, ReadPixelGivesBackExactlyWhatWasPainted)
-{
+TEST(Surface, ReadPixelGivesBackExactlyWhatWasPainted) {
     DrawingSurface surface(Face);
     surface.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
     for (int x = 200; x <= 6500; x += 10)
@@ -96,10 +91,9 @@ TEST(Surface, ReadPixelGivesBackExactlyWhatWasPainted)
     }
 }
 
-TEST(Surface, ReadPixelOffTheGridIsNoColour)
-{
+TEST(Surface, ReadPixelOffTheGridIsNoColour) {
     DrawingSurface surface(Face);
-    EXPECT_EQ(surface.ReadPixel(1000, -20), NoColour); // row -1
+    EXPECT_EQ(surface.ReadPixel(1000, -20), NoColour);  // row -1
     EXPECT_EQ(surface.ReadPixel(6610, 1000), NoColour); // column 446
     EXPECT_EQ(surface.ReadPixel(1000, 4560), NoColour); // row 277
     EXPECT_EQ(surface.ReadPixel(1000, -5), Face);       // still row 0
@@ -119,8 +113,7 @@ TEST(Surface, ReadPixelOffTheGridIsNoColour)
     EXPECT_EQ(surface.pixelAt(445, 276), paletteColour(Green));
 }
 
-TEST(Surface, DirtyRegionIsExactlyWhatWasPainted)
-{
+TEST(Surface, DirtyRegionIsExactlyWhatWasPainted) {
     DrawingSurface surface(Face);
     surface.takeDirty();
     surface.FilledBox(380, 3060, 420, 3100, paletteColour(Blue));
@@ -132,16 +125,14 @@ TEST(Surface, DirtyRegionIsExactlyWhatWasPainted)
 
 class SurfaceLabels : public ::testing::Test {
 protected:
-    SurfaceLabels() : surface(Face)
-    {
+    SurfaceLabels() : surface(Face) {
         const QFont font = QApplication::font();
-        first = surface.addLabel({QRect(10, 10, 100, 20), "FIRST", font, Qt::AlignLeft,
-                                  NoColour, 0, true});
-        second = surface.addLabel({QRect(50, 15, 100, 20), "SECOND", font, Qt::AlignLeft,
-                                   rgb(255, 255, 255), 0, false});
+        first = surface.addLabel(
+            {QRect(10, 10, 100, 20), "FIRST", font, Qt::AlignLeft, NoColour, 0, true});
+        second = surface.addLabel(
+            {QRect(50, 15, 100, 20), "SECOND", font, Qt::AlignLeft, rgb(255, 255, 255), 0, false});
     }
-    bool hasText(QRect rect, Colour background) const
-    {
+    bool hasText(QRect rect, Colour background) const {
         for (int r = rect.top(); r <= rect.bottom(); ++r)
             for (int c = rect.left(); c <= rect.right(); ++c)
                 if (surface.pixelAt(c, r) != background)
@@ -152,8 +143,7 @@ protected:
     int first = 0, second = 0;
 };
 
-TEST_F(SurfaceLabels, ClearSurfacePaintsVisibleLabelsAndBoxesCoverThem)
-{
+TEST_F(SurfaceLabels, ClearSurfacePaintsVisibleLabelsAndBoxesCoverThem) {
     surface.ClearSurface();
     EXPECT_TRUE(hasText(QRect(10, 10, 100, 20), Face));
     EXPECT_EQ(surface.pixelAt(120, 25), Face); // the hidden label is not painted
@@ -166,8 +156,7 @@ TEST_F(SurfaceLabels, ClearSurfacePaintsVisibleLabelsAndBoxesCoverThem)
     EXPECT_FALSE(hasText(QRect(10, 10, 100, 20), paletteColour(BrightWhite)));
 }
 
-TEST_F(SurfaceLabels, LaterLabelsLieOverEarlierOnesAndHiddenOnesGoWithTheNextClear)
-{
+TEST_F(SurfaceLabels, LaterLabelsLieOverEarlierOnesAndHiddenOnesGoWithTheNextClear) {
     surface.showLabel(second);
     surface.ClearSurface();
     // Where the two overlap, the second label's white background lies on top.

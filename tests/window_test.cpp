@@ -1,4 +1,5 @@
-// Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs and exit.
+// Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs
+// and exit.
 #include "game/game_window.h"
 
 #include <QComboBox>
@@ -16,35 +17,34 @@ using State = GameStateValue;
 
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest() : window(42, Form1::Clock::Manual)
-    {
+    WindowTest() : window(42, Form1::Clock::Manual) {
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
     }
 
     QPoint onMainButton() const { return window.mainButton()->geometry().center(); }
-    void press(Qt::MouseButton button, QPoint at)
-    {
+    void press(Qt::MouseButton button, QPoint at) {
         QTest::mousePress(window.windowHandle(), button, {}, at);
     }
-    void release(Qt::MouseButton button, QPoint at)
-    {
+    void release(Qt::MouseButton button, QPoint at) {
         QTest::mouseRelease(window.windowHandle(), button, {}, at);
     }
-    void click(Qt::MouseButton button) { QTest::mouseClick(window.windowHandle(), button, {}, onMainButton()); }
+    void click(Qt::MouseButton button) {
+        QTest::mouseClick(window.windowHandle(), button, {}, onMainButton());
+    }
     void space() { QTest::keyClick(window.mainButton(), Qt::Key_Space); }
     State state() { return window.round().GameState; }
 
     Form1 window;
 };
 
-TEST_F(WindowTest, OpensOnTheTitleScreenWithItsControlsInPlace)
-{
+TEST_F(WindowTest, OpensOnTheTitleScreenWithItsControlsInPlace) {
     EXPECT_EQ(window.windowTitle(), "ZEPA GAME ");
     EXPECT_EQ(window.size(), QSize(446, 277));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_FALSE(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
 
     EXPECT_EQ(window.mainButton()->geometry(), QRect(24, 232, 137, 33));
@@ -76,17 +76,16 @@ TEST_F(WindowTest, OpensOnTheTitleScreenWithItsControlsInPlace)
     EXPECT_EQ(surface.pixelAt(5, 5), surface.buttonFace());
 }
 
-TEST_F(WindowTest, TheWindowShowsTheSurfaceAsItIsNow)
-{
+TEST_F(WindowTest, TheWindowShowsTheSurfaceAsItIsNow) {
     click(Qt::LeftButton);
     ASSERT_EQ(state(), State::Resting);
     const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (const QPoint p : {QPoint(100, 100), QPoint(20, 200), QPoint(416, 200), QPoint(5, 5)})
-        EXPECT_EQ(static_cast<Colour>(shown.pixel(p) & 0xFFFFFF), window.surface().pixelAt(p.x(), p.y()));
+        EXPECT_EQ(static_cast<Colour>(shown.pixel(p) & 0xFFFFFF),
+                  window.surface().pixelAt(p.x(), p.y()));
 }
 
-TEST_F(WindowTest, AJumpWithTheLeftButtonTakesTwoClicks)
-{
+TEST_F(WindowTest, AJumpWithTheLeftButtonTakesTwoClicks) {
     click(Qt::LeftButton);
     EXPECT_EQ(window.mainButton()->text(), "JUMP");
     EXPECT_FALSE(window.levelList()->isVisible());
@@ -108,8 +107,7 @@ TEST_F(WindowTest, AJumpWithTheLeftButtonTakesTwoClicks)
     EXPECT_EQ(state(), State::Flying);
 }
 
-TEST_F(WindowTest, TheKeyboardStartsRoundsAndChargesButNeverLaunches)
-{
+TEST_F(WindowTest, TheKeyboardStartsRoundsAndChargesButNeverLaunches) {
     space();
     EXPECT_EQ(state(), State::Resting);
     space();
@@ -127,8 +125,7 @@ TEST_F(WindowTest, TheKeyboardStartsRoundsAndChargesButNeverLaunches)
     EXPECT_EQ(state(), State::Flying);
 }
 
-TEST_F(WindowTest, TheRightButtonLaunchesButCannotCharge)
-{
+TEST_F(WindowTest, TheRightButtonLaunchesButCannotCharge) {
     click(Qt::LeftButton);
     click(Qt::RightButton);
     EXPECT_EQ(state(), State::Resting);
@@ -140,8 +137,7 @@ TEST_F(WindowTest, TheRightButtonLaunchesButCannotCharge)
     EXPECT_EQ(state(), State::Flying);
 }
 
-TEST_F(WindowTest, ASecondPressAtDoubleClickSpeedLaunches)
-{
+TEST_F(WindowTest, ASecondPressAtDoubleClickSpeedLaunches) {
     click(Qt::LeftButton);
     ASSERT_EQ(state(), State::Resting);
     // Press, release, press, release within the double-click interval: the second press
@@ -151,8 +147,7 @@ TEST_F(WindowTest, ASecondPressAtDoubleClickSpeedLaunches)
     EXPECT_EQ(window.round().VelocityY, 0);
 }
 
-TEST_F(WindowTest, AReleaseAfterLeavingTheButtonStillStartsTheFlight)
-{
+TEST_F(WindowTest, AReleaseAfterLeavingTheButtonStillStartsTheFlight) {
     click(Qt::LeftButton);
     click(Qt::LeftButton);
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
@@ -164,8 +159,7 @@ TEST_F(WindowTest, AReleaseAfterLeavingTheButtonStillStartsTheFlight)
     }
 }
 
-TEST_F(WindowTest, TypedLevelTextIsUsedAndAddsNoItem)
-{
+TEST_F(WindowTest, TypedLevelTextIsUsedAndAddsNoItem) {
     QLineEdit* edit = window.levelList()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "EASY");
@@ -175,8 +169,7 @@ TEST_F(WindowTest, TypedLevelTextIsUsedAndAddsNoItem)
     EXPECT_EQ(window.round().PlatformCount, 25);
 }
 
-TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed)
-{
+TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed) {
     const QImage title = window.surface().image().copy();
     window.levelList()->setCurrentIndex(0);
     click(Qt::LeftButton);
@@ -192,8 +185,7 @@ TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed)
     EXPECT_EQ(window.surface().image(), title);
 }
 
-TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers)
-{
+TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {
     Form1 live(1, Form1::Clock::Live);
     live.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
