@@ -7,6 +7,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
+#include <QShortcut>
+
+#include <algorithm>
 
 namespace zepa {
 
@@ -14,6 +17,15 @@ namespace {
 
 constexpr int ClientWidth = 446;
 constexpr int ClientHeight = 277;
+
+// The controls' places in pixels at zoom 1.
+constexpr QRect MainButtonPlace(24, 232, 137, 33);
+constexpr QRect ExitButtonPlace(288, 232, 137, 33);
+constexpr QRect LevelListPlace(184, 168, 153, 20);
+
+QRect magnified(QRect place, int zoom) {
+    return QRect(place.topLeft() * zoom, place.size() * zoom);
+}
 
 // The colour of button faces, which is also the surface's background. The game probes
 // for Green, LightGreen, LightMagenta and BrightWhite, so a theme that happens to use
@@ -57,6 +69,23 @@ void addLabels(DrawingSurface& surface) {
                       Qt::AlignLeft, NoColour, buttonText, true});
 }
 
+// What the main button does next, for assistive technology; its name is its caption.
+QString mainButtonDescription(GameStateValue state) {
+    switch (state) {
+    case GameStateValue::Title:
+        return QStringLiteral("Starts a round at the chosen level");
+    case GameStateValue::Resting:
+        return QStringLiteral("Starts the power gauge");
+    case GameStateValue::Charging:
+        return QStringLiteral(
+            "Press a mouse button to fix the strength; the jumper flies on release");
+    case GameStateValue::Finished:
+        return QStringLiteral("Returns to the title");
+    default:
+        return QStringLiteral("The jumper is in the air");
+    }
+}
+
 QString captionFor(GameStateValue state) {
     switch (state) {
     case GameStateValue::Title:
@@ -79,6 +108,7 @@ Form1::Form1(std::uint64_t seed, Clock clock)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
+    baseFont_ = font();
     QPalette background = palette();
     background.setColor(QPalette::Window,
                         QColor::fromRgb(static_cast<QRgb>(surface_.buttonFace())));
@@ -87,6 +117,7 @@ Form1::Form1(std::uint64_t seed, Clock clock)
     addLabels(surface_);
     surface_.ClearSurface();
     createControls();
+    createZoomKeys();
 
     Timer1_.setTimerType(Qt::PreciseTimer);
     Timer2_.setTimerType(Qt::PreciseTimer);
@@ -98,14 +129,17 @@ Form1::Form1(std::uint64_t seed, Clock clock)
 
 void Form1::createControls() {
     view_ = new SurfaceView(surface_, this);
+    view_->setAccessibleName(QStringLiteral("Playing field"));
 
     Command1_ = new QPushButton(QStringLiteral("START"), this);
-    Command1_->setGeometry(24, 232, 137, 33);
+    Command1_->setGeometry(MainButtonPlace);
+    Command1_->setAccessibleDescription(mainButtonDescription(GameStateValue::Title));
     Command1_->installEventFilter(this);
     connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
 
     Command2_ = new QPushButton(QStringLiteral("EXIT"), this);
-    Command2_->setGeometry(288, 232, 137, 33);
+    Command2_->setGeometry(ExitButtonPlace);
+    Command2_->setAccessibleDescription(QStringLiteral("Ends the game"));
     connect(Command2_, &QPushButton::clicked, this, &Form1::Command2_Click);
 
     Combo1_ = new QComboBox(this);
@@ -114,11 +148,43 @@ void Form1::createControls() {
     Combo1_->addItems({QStringLiteral("MANIA"), QStringLiteral("DIFFICULT"),
                        QStringLiteral("NORMAL"), QStringLiteral("EASY")});
     Combo1_->setCurrentIndex(2);
-    Combo1_->setGeometry(184, 168, 153, 20);
+    Combo1_->setGeometry(LevelListPlace);
+    Combo1_->setAccessibleName(QStringLiteral("Level"));
+    Combo1_->setAccessibleDescription(
+        QStringLiteral("EASY, NORMAL, DIFFICULT or MANIA; any other text plays as NORMAL"));
 
     setTabOrder(Command1_, Command2_);
     setTabOrder(Command2_, Combo1_);
     Command1_->setFocus();
+}
+
+void Form1::createZoomKeys() {
+    // Ctrl+Plus is Ctrl+Shift+= on many keyboards, so Ctrl+= zooms in as well.
+    const auto addKey = [this](const QKeySequence& keys, auto action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    addKey(QKeySequence::ZoomIn, [this] { setZoom(zoom_ + 1); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { setZoom(zoom_ + 1); });
+    addKey(QKeySequence::ZoomOut, [this] { setZoom(zoom_ - 1); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setZoom(1); });
+}
+
+void Form1::setZoom(int zoom) {
+    zoom = std::clamp(zoom, 1, MaxZoom);
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    QFont scaled = baseFont_;
+    if (baseFont_.pointSizeF() > 0)
+        scaled.setPointSizeF(baseFont_.pointSizeF() * zoom);
+    else
+        scaled.setPixelSize(baseFont_.pixelSize() * zoom);
+    setFont(scaled);
+    setFixedSize(ClientWidth * zoom, ClientHeight * zoom);
+    view_->setZoom(zoom);
+    Command1_->setGeometry(magnified(MainButtonPlace, zoom));
+    Command2_->setGeometry(magnified(ExitButtonPlace, zoom));
+    Combo1_->setGeometry(magnified(LevelListPlace, zoom));
 }
 
 void Form1::Form_Load() {
@@ -185,19 +251,35 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::sync() {
     const GameStateValue state = round_.GameState;
-    Command1_->setText(captionFor(state));
-    const bool title = state == GameStateValue::Title;
-    Combo1_->setVisible(title);
-    Command2_->setVisible(title);
-    if (!title && focusWidget() != Command1_)
-        Command1_->setFocus();
+    if (state != shownState_) {
+        shownState_ = state;
+        Command1_->setText(captionFor(state));
+        Command1_->setAccessibleDescription(mainButtonDescription(state));
+        const bool title = state == GameStateValue::Title;
+        Combo1_->setVisible(title);
+        Command2_->setVisible(title);
+        if (!title && focusWidget() != Command1_)
+            Command1_->setFocus();
+        describeResult();
+    }
 
     applyInterval(Timer1_, round_.Timer1Interval);
     applyInterval(Timer2_, round_.Timer2Interval);
 
     const QRegion dirty = surface_.takeDirty();
     if (!dirty.isEmpty())
-        view_->update(dirty);
+        view_->surfaceChanged(dirty);
+}
+
+void Form1::describeResult() {
+    // The result is painted into the surface, so assistive technology hears it here.
+    QString result;
+    if (surface_.isLabelVisible(Label2))
+        result = surface_.label(Label2).text;
+    else if (surface_.isLabelVisible(Label3))
+        result = surface_.label(Label3).text;
+    if (view_->accessibleDescription() != result)
+        view_->setAccessibleDescription(result);
 }
 
 void Form1::applyInterval(QTimer& timer, int interval) {

@@ -5,6 +5,7 @@
 #include "drawing/surface.h"
 #include "game/round.h"
 
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,13 +49,20 @@ public:
     const QTimer& gaugeTimer() const { return Timer1_; }
     const QTimer& motionTimer() const { return Timer2_; }
 
+    // The whole window magnified by a whole number, 1 to 4; the game itself is unchanged.
+    static constexpr int MaxZoom = 4;
+    int zoom() const { return zoom_; }
+    void setZoom(int zoom);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
+    void createZoomKeys();
     void sync();
+    void describeResult();
     void applyInterval(QTimer& timer, int interval);
 
     Clock clock_;
@@ -68,6 +76,9 @@ private:
     QComboBox* Combo1_ = nullptr;
     QTimer Timer1_;
     QTimer Timer2_;
+    GameStateValue shownState_ = GameStateValue::Title;
+    QFont baseFont_;
+    int zoom_ = 1;
 };
 
 } // namespace zepa

@@ -7,19 +7,25 @@
 
 namespace zepa {
 
-// Shows the surface 1:1 in logical pixels. On a denser display Qt magnifies it by
-// nearest neighbour, so every game pixel stays a crisp block. Painting only reads.
+// Shows the surface in logical pixels, 1:1 or magnified by a whole number. On a denser display Qt
+// magnifies it by nearest neighbour, so every game pixel stays a crisp block. Painting only reads.
 class SurfaceView : public QWidget {
     Q_OBJECT
 
 public:
     SurfaceView(const DrawingSurface& surface, QWidget* parent);
 
+    // Each surface pixel becomes a zoom x zoom block.
+    void setZoom(int zoom);
+    // Asks for a repaint of the surface pixels that changed.
+    void surfaceChanged(const QRegion& pixels);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const DrawingSurface& surface_;
+    int zoom_ = 1;
 };
 
 } // namespace zepa

@@ -39,6 +39,11 @@ public:
         game_.waitForStarted();
         windowId_ = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^ZEPA GAME $"})
                         .section('\n', 0, 0);
+        readGeometry();
+    }
+
+    // Where the window is and how large, as the X server has it now.
+    void readGeometry() {
         const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", windowId_});
         for (const QString& line : geometry.split('\n')) {
             if (line.startsWith("X="))
@@ -65,7 +70,7 @@ public:
 
     QImage screenshot() const {
         return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin_.x(), origin_.y(), S::Width, S::Height)
+            ->grabWindow(0, origin_.x(), origin_.y(), size_.width(), size_.height())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
@@ -73,6 +78,13 @@ public:
     void clickAt(QPoint p) const {
         run("xdotool", {"mousemove", "--window", windowId_, QString::number(p.x()),
                         QString::number(p.y()), "click", "1"});
+    }
+
+    // Keys go to the window with the input focus; with no window manager, the test gives it.
+    void key(const QString& keys) const
+    {
+        run("xdotool", {"windowfocus", "--sync", windowId_});
+        run("xdotool", {"key", keys});
     }
 
     // Takes screenshots until one satisfies the condition, for at most the given time.
@@ -157,8 +169,35 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps) {
     const QRect firstStep(S::column(440), Field.top(), 3, Field.height());
     const QImage flying =
         game.waitFor([&](const QImage& s) { return count(s, paletteColour(Blue), firstStep) > 0; });
-    save(flying, "flight.png");
     EXPECT_GT(count(flying, paletteColour(Blue), firstStep), 0);
+    if (!qEnvironmentVariableIsEmpty("ZEPA_SCREENSHOT_DIR")) // a picture with more of the arc
+        save(game.waitFor([](const QImage&) { return false; }, 500), "flight.png");
+}
+
+TEST(EndToEnd, ZoomShowsEveryPixelAsASharpBlock) {
+    RunningGame game;
+    ASSERT_TRUE(game.found());
+    const QImage title =
+        game.waitFor([](const QImage& s) { return count(s, 0, QRect(16, 32, 409, 97)) > 500; });
+    game.key("ctrl+plus");
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (game.size() != QSize(892, 554) && Clock::now() < end) {
+        QThread::msleep(20);
+        game.readGeometry();
+    }
+    ASSERT_EQ(game.size(), QSize(892, 554));
+    // Above the level list everything shown is the surface: each of its pixels a 2 x 2 block.
+    const QImage zoomed = game.waitFor([&](const QImage& s) {
+        return s.size() == QSize(892, 554) && s.pixel(2 * 100, 2 * 60) == title.pixel(100, 60) &&
+               s.pixel(2 * 200, 2 * 70) == title.pixel(200, 70);
+    });
+    save(zoomed, "title-zoom2.png");
+    int mismatches = 0;
+    for (int r = 0; r < 160; ++r)
+        for (int c = 0; c < S::Width; ++c)
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                mismatches += zoomed.pixel(QPoint(2 * c, 2 * r) + d) != title.pixel(c, r);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(EndToEnd, ExitEndsTheProgram) {

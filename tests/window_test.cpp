@@ -2,6 +2,7 @@
 // and exit.
 #include "game/game_window.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +184,67 @@ TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed) {
     EXPECT_TRUE(window.exitButton()->isVisible());
     EXPECT_EQ(window.levelList()->currentText(), "MANIA");
     EXPECT_EQ(window.surface().image(), title);
+}
+
+TEST_F(WindowTest, ZoomMagnifiesTheWholeWindowInSharpBlocks) {
+    click(Qt::LeftButton);
+    const QImage pixels = window.surface().image().copy();
+    struct Step {
+        Qt::Key key;
+        int zoom;
+    };
+    const Step steps[] = {{Qt::Key_Plus, 2},  {Qt::Key_Equal, 3}, {Qt::Key_Plus, 4},
+                          {Qt::Key_Plus, 4},  {Qt::Key_Minus, 3}, {Qt::Key_0, 1},
+                          {Qt::Key_Minus, 1}, {Qt::Key_Plus, 2}};
+    for (const Step& step : steps) {
+        QTest::keyClick(&window, step.key, Qt::ControlModifier);
+        ASSERT_EQ(window.zoom(), step.zoom) << "after key " << step.key;
+        EXPECT_EQ(window.size(), QSize(446, 277) * step.zoom);
+        EXPECT_EQ(window.mainButton()->geometry(),
+                  QRect(QPoint(24, 232) * step.zoom, QSize(137, 33) * step.zoom));
+    }
+    // At zoom 2 every surface pixel is an exact 2 x 2 block of the same colour.
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(892, 554) * shown.devicePixelRatio());
+    for (int r = 0; r < 220; ++r)
+        for (int c = 0; c < DrawingSurface::Width; ++c)
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                ASSERT_EQ(static_cast<Colour>(shown.pixel(QPoint(2 * c, 2 * r) + d) & 0xFFFFFF),
+                          window.surface().pixelAt(c, r))
+                    << c << "," << r;
+    // The game is unchanged: the same grid, and Space still activates the focused button.
+    EXPECT_EQ(window.surface().image(), pixels);
+    space();
+    EXPECT_EQ(state(), State::Charging);
+}
+
+TEST_F(WindowTest, AssistiveTechnologyHearsTheControlsAndTheResult) {
+    const auto text = [](QWidget* widget, QAccessible::Text kind) {
+        return QAccessible::queryAccessibleInterface(widget)->text(kind);
+    };
+    EXPECT_EQ(text(window.mainButton(), QAccessible::Name), "START");
+    EXPECT_FALSE(text(window.mainButton(), QAccessible::Description).isEmpty());
+    EXPECT_EQ(text(window.exitButton(), QAccessible::Name), "EXIT");
+    // On Linux Qt names an editable list by its text; the role is in the description.
+    EXPECT_EQ(window.levelList()->accessibleName(), "Level");
+    EXPECT_TRUE(text(window.levelList(), QAccessible::Description).startsWith("EASY"));
+
+    click(Qt::LeftButton);
+    EXPECT_EQ(text(window.mainButton(), QAccessible::Name), "JUMP");
+    QWidget* field = window.childAt(100, 100);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(text(field, QAccessible::Description), "");
+
+    // A fall from the field's bottom edge ends the round.
+    window.round().GameState = State::Flying;
+    window.round().JumperY = 3600;
+    window.round().VelocityY = 100;
+    window.Timer2_Timer();
+    ASSERT_EQ(state(), State::Finished);
+    EXPECT_EQ(text(window.mainButton(), QAccessible::Name), "RETURN");
+    EXPECT_EQ(text(field, QAccessible::Description), "GAME OVER");
+    click(Qt::LeftButton);
+    EXPECT_EQ(text(field, QAccessible::Description), "");
 }
 
 TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {
