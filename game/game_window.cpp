@@ -52,12 +52,21 @@ QFont gothicFont(int pointSize, bool bold) {
     return font;
 }
 
+// The title is 48 pt bold, 64 pixels at the surface's 96 dpi. Neither Gothic face has a
+// bold cut, and Qt emboldens a face synthetically only below 64 pixels, so the title is
+// set one pixel smaller to stay bold.
+QFont titleFont() {
+    QFont font = gothicFont(48, true);
+    font.setPixelSize(63);
+    return font;
+}
+
 // The labels, added in painting order: each is painted over the ones before.
 void addLabels(DrawingSurface& surface) {
     const Colour white = paletteColour(BrightWhite);
     const Colour buttonText = systemColour(QPalette::ButtonText);
     const QFont plain = QApplication::font();
-    surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), gothicFont(48, true),
+    surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), titleFont(),
                       Qt::AlignHCenter, NoColour, buttonText, true});
     surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("GAME OVER"), plain,
                       Qt::AlignHCenter, white, systemColour(QPalette::WindowText), false});
