@@ -2,10 +2,23 @@
 #include "game/game_window.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QScreen>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QApplication app(argc, argv);
+
+    // The desktop entry this program belongs to, and its icon in every drawn size.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.zepagame.ZepaGame"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
     zepa::Form1 window;
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 #include <algorithm>
@@ -194,6 +195,23 @@ void Form1::setZoom(int zoom) {
     Command1_->setGeometry(magnified(MainButtonPlace, zoom));
     Command2_->setGeometry(magnified(ExitButtonPlace, zoom));
     Combo1_->setGeometry(magnified(LevelListPlace, zoom));
+    keepOnScreen();
+}
+
+void Form1::keepOnScreen() {
+    // A window that grows to the right and down may no longer fit where it stood; move it
+    // back onto the screen as far as it fits, top-left corner first.
+    const QScreen* shownOn = isVisible() ? screen() : nullptr;
+    if (shownOn == nullptr)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x =
+        std::max(available.left(), std::min(frame.left(), available.right() - frame.width() + 1));
+    const int y =
+        std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height() + 1));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
 }
 
 void Form1::Form_Load() {

@@ -61,6 +61,7 @@ protected:
 private:
     void createControls();
     void createZoomKeys();
+    void keepOnScreen();
     void sync();
     void describeResult();
     void applyInterval(QTimer& timer, int interval);

@@ -1,0 +1,63 @@
+# Test script: installs the build into a scratch folder and checks the desktop files are in the standard places and validate.
+foreach(variable BUILD_DIR STAGE_DIR APP_ID ICON_SIZES APPSTREAMCLI DESKTOP_FILE_VALIDATE)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${STAGE_DIR})
+set(ENV{DESTDIR} ${STAGE_DIR})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+    OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(expected
+    usr/bin/zepa-game
+    usr/share/applications/${APP_ID}.desktop
+    usr/share/metainfo/${APP_ID}.metainfo.xml
+    usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+foreach(size IN LISTS ICON_SIZES)
+    list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+endforeach()
+set(missing)
+foreach(path IN LISTS expected)
+    if(NOT EXISTS ${STAGE_DIR}/${path})
+        list(APPEND missing ${path})
+    endif()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "not installed: ${missing}")
+endif()
+file(GLOB_RECURSE installed RELATIVE ${STAGE_DIR} ${STAGE_DIR}/*)
+list(LENGTH expected expected_count)
+list(LENGTH installed installed_count)
+if(NOT installed_count EQUAL expected_count)
+    list(REMOVE_ITEM installed ${expected})
+    message(FATAL_ERROR "unexpected files installed: ${installed}")
+endif()
+
+# The entry must name the installed icon and executable, and the metainfo the entry.
+set(entry ${STAGE_DIR}/usr/share/applications/${APP_ID}.desktop)
+file(STRINGS ${entry} icon_line REGEX "^Icon=")
+file(STRINGS ${entry} exec_line REGEX "^Exec=")
+if(NOT icon_line STREQUAL "Icon=${APP_ID}" OR NOT exec_line STREQUAL "Exec=zepa-game")
+    message(FATAL_ERROR "the desktop entry names '${icon_line}' and '${exec_line}'")
+endif()
+file(READ ${STAGE_DIR}/usr/share/metainfo/${APP_ID}.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${APP_ID}\\.desktop</launchable>")
+    message(FATAL_ERROR "the metainfo does not launch ${APP_ID}.desktop")
+endif()
+
+execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${STAGE_DIR}/usr/share/applications/${APP_ID}.desktop
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "desktop-file-validate failed on the installed entry")
+endif()
+execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${STAGE_DIR}
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "appstreamcli validate-tree failed")
+endif()
+message(STATUS "installed tree in ${STAGE_DIR} is complete and valid")
