@@ -5,8 +5,9 @@
 #include <QIcon>
 #include <QScreen>
 
-int main(int argc, char* argv[])
-{
+#include <algorithm>
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
     // The desktop entry this program belongs to, and its icon in every drawn size.
@@ -17,8 +18,13 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(icon);
 
     zepa::Form1 window;
-    if (const QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    // Centred on the screen; on a screen too small for it, from the top-left corner.
+    if (const QScreen* screen = window.screen()) {
+        const QRect available = screen->availableGeometry();
+        const QPoint centred = available.center() - window.rect().center();
+        window.move(std::max(centred.x(), available.left()),
+                    std::max(centred.y(), available.top()));
+    }
     window.show();
     return QApplication::exec();
 }
