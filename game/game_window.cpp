@@ -44,6 +44,13 @@ Colour systemColour(QPalette::ColorRole role) {
     return static_cast<Colour>(QApplication::palette().color(role).rgb() & 0xFFFFFFU);
 }
 
+// The result labels keep their white background on every theme. A dark theme's text
+// colour is light and would all but vanish on it, so there the text is black instead.
+Colour readableOnWhite(Colour text) {
+    constexpr int LightestReadableGrey = 128;
+    return qGray(static_cast<QRgb>(text)) > LightestReadableGrey ? rgb(0, 0, 0) : text;
+}
+
 // The title face: MS PGothic where it exists, else the nearest Japanese Gothic face.
 QFont gothicFont(int pointSize, bool bold) {
     QFont font;
@@ -70,9 +77,10 @@ void addLabels(DrawingSurface& surface) {
     surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), titleFont(),
                       Qt::AlignHCenter, NoColour, buttonText, true});
     surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("GAME OVER"), plain,
-                      Qt::AlignHCenter, white, systemColour(QPalette::WindowText), false});
+                      Qt::AlignHCenter, white, readableOnWhite(systemColour(QPalette::WindowText)),
+                      false});
     surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("CONGRATULATIONS!"), plain,
-                      Qt::AlignHCenter, white, buttonText, false});
+                      Qt::AlignHCenter, white, readableOnWhite(buttonText), false});
     surface.addLabel({QRect(112, 168, 97, 25), QStringLiteral("LEVEL"), gothicFont(12, false),
                       Qt::AlignLeft, NoColour, buttonText, true});
     surface.addLabel({QRect(224, 96, 177, 17), QStringLiteral("Programmed by Tovrel"), plain,
@@ -154,6 +162,9 @@ void Form1::createControls() {
 
     Combo1_ = new QComboBox(this);
     Combo1_->setEditable(true);
+    // Completion would turn typed text such as "e" or "easy" into "EASY"; what the player
+    // types is matched exactly, as typed.
+    Combo1_->setCompleter(nullptr);
     Combo1_->setInsertPolicy(QComboBox::NoInsert);
     Combo1_->addItems({QStringLiteral("MANIA"), QStringLiteral("DIFFICULT"),
                        QStringLiteral("NORMAL"), QStringLiteral("EASY")});

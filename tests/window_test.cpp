@@ -3,6 +3,7 @@
 #include "game/game_window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,6 +171,35 @@ TEST_F(WindowTest, TypedLevelTextIsUsedAndAddsNoItem) {
     EXPECT_EQ(window.round().PlatformCount, 25);
 }
 
+TEST_F(WindowTest, TypedTextPlaysExactlyAsTypedWithoutCompletion) {
+    struct Typed {
+        const char* text;
+        bool enter;
+        int platformCount;
+    };
+    const Typed cases[] = {{"e", false, 16},    {"easy", false, 16}, {"easy", true, 16},
+                           {"Easy", false, 16}, {"M", false, 16},    {"D", true, 16},
+                           {"MANIA", false, 6}, {"", false, 16},     {"EASY", true, 25}};
+    QLineEdit* edit = window.levelList()->lineEdit();
+    for (const Typed& t : cases) {
+        SCOPED_TRACE(t.text);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, t.text);
+        if (t.enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        click(Qt::LeftButton); // the press takes the focus from the list
+        ASSERT_EQ(state(), State::Resting);
+        EXPECT_EQ(window.round().PlatformCount, t.platformCount);
+        window.round().GameState = State::Finished;
+        click(Qt::LeftButton);
+        ASSERT_EQ(state(), State::Title);
+        EXPECT_EQ(window.levelList()->currentText(), t.text); // kept as it was typed
+        EXPECT_EQ(window.levelList()->count(), 4);
+    }
+}
+
 TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed) {
     const QImage title = window.surface().image().copy();
     window.levelList()->setCurrentIndex(0);
@@ -245,6 +275,27 @@ TEST_F(WindowTest, AssistiveTechnologyHearsTheControlsAndTheResult) {
     EXPECT_EQ(text(field, QAccessible::Description), "GAME OVER");
     click(Qt::LeftButton);
     EXPECT_EQ(text(field, QAccessible::Description), "");
+}
+
+TEST(WindowTheme, ResultTextStaysReadableOnItsWhiteBackgroundUnderADarkTheme) {
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
+    dark.setColor(QPalette::ButtonText, QColor(0xfc, 0xfc, 0xfc));
+    dark.setColor(QPalette::WindowText, QColor(0xfc, 0xfc, 0xfc));
+    QApplication::setPalette(dark);
+    const Form1 darkWindow(1, Form1::Clock::Manual);
+    QApplication::setPalette(original);
+
+    const DrawingSurface& surface = darkWindow.surface();
+    EXPECT_EQ(surface.buttonFace(), rgb(0x31, 0x36, 0x3b));
+    EXPECT_EQ(surface.label(Label1).foreground, rgb(0xfc, 0xfc, 0xfc)); // on the theme's face
+    EXPECT_EQ(surface.label(Label2).foreground, rgb(0, 0, 0));          // on white
+    EXPECT_EQ(surface.label(Label3).foreground, rgb(0, 0, 0));
+
+    const Form1 lightWindow(1, Form1::Clock::Manual);
+    EXPECT_EQ(lightWindow.surface().label(Label2).foreground,
+              static_cast<Colour>(original.color(QPalette::WindowText).rgb() & 0xFFFFFF));
 }
 
 TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {
