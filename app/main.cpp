@@ -10,10 +10,12 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
-    // The desktop entry this program belongs to, and its icon in every drawn size.
+    // The desktop entry this program belongs to, and its window icon. Qt decodes and sends
+    // every size it is given at start-up; launchers take the large ones from the installed
+    // theme icons, so the window carries only the small ones.
     QApplication::setDesktopFileName(QStringLiteral("io.github.zepagame.ZepaGame"));
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : {16, 24, 32, 48})
         icon.addFile(QStringLiteral(":/icons/%1x%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 

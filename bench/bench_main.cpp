@@ -1,0 +1,29 @@
+// Runs the benchmarks inside a QApplication on Qt's offscreen platform, then prints the budgets.
+#include "bench/budgets.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+int main(int argc, char* argv[]) {
+    // The figures are the game's own work, not a display server's: no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        std::string folder = "/tmp/zepa-bench-XXXXXX";
+        if (mkdtemp(folder.data()) != nullptr)
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    zepa::bench::BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool met = reporter.printBudgets(std::cout);
+    benchmark::Shutdown();
+    return met ? 0 : 1;
+}
