@@ -1,0 +1,236 @@
+// A soak: 10,000 complete rounds in one process through the window's real handlers with random
+// presses, checking the invariants all along, to show that memory stays flat and nothing leaks.
+#include "invariants.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// The sanitizer's count of bytes handed out and not yet freed; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+// Fontconfig keeps parts of its cache behind offsets rather than pointers, so LeakSanitizer takes
+// them for leaks; they are the font library's, never the game's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
+namespace zepa {
+namespace {
+
+using State = GameStateValue;
+
+constexpr int WarmUpRounds = 100;
+constexpr int SoakRounds = 10000;
+constexpr long AllowedGrowth = 1024 * 1024;
+
+long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the program holds on the heap right now; only the sanitizer's allocator can tell.
+long heapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+    return 0;
+#endif
+}
+
+struct Outcomes {
+    long rounds = 0, jumps = 0, landings = 0, goals = 0, falls = 0, byMouse = 0;
+};
+
+// Plays whole rounds on one window the way a restless player would: random blinks, random
+// charges, a press after a random number of gauge ticks with a random button.
+class Soak {
+public:
+    explicit Soak(std::uint64_t seed) : window_(seed, Form1::Clock::Manual), random_(seed) {
+        window_.show();
+        window_.activateWindow();
+        QCoreApplication::processEvents();
+        checker_.emplace(window_);
+    }
+
+    // One round from the title screen back to it; false when an invariant broke.
+    bool round() {
+        static const char* const levels[] = {"EASY", "NORMAL", "DIFFICULT", "MANIA", "easy", ""};
+        if (!act([&] { window_.levelList()->setEditText(levels[below(6)]); }))
+            return false;
+        // Every tenth round goes through real mouse events on the window, the rest through the
+        // handlers those events call.
+        byMouse_ = below(10) == 0;
+        outcomes_.byMouse += byMouse_ ? 1 : 0;
+        if (!click() || !expect(State::Resting, "START"))
+            return false;
+        for (int jump = 0; state() != State::Finished; ++jump) {
+            if (jump > 200)
+                return broke("a round that never ends");
+            for (int n = below(4); n > 0; --n)
+                if (!act([&] { window_.Timer2_Timer(); }))
+                    return false;
+            if (!click() || !expect(State::Charging, "the charge"))
+                return false;
+            for (int n = below(40); n > 0; --n)
+                if (!act([&] { below(4) == 0 ? window_.Timer2_Timer() : window_.Timer1_Timer(); }))
+                    return false;
+            const int button = below(3);
+            if (!press(button) || !expect(State::Launching, "the launch"))
+                return false;
+            ++outcomes_.jumps;
+            for (int n = below(3); n > 0; --n)
+                if (!act([&] { window_.Timer1_Timer(); }))
+                    return false;
+            if (!release(button) || !expect(State::Flying, "the release"))
+                return false;
+            while (state() == State::Flying)
+                if (!act([&] {
+                        if (below(3) == 0)
+                            window_.Timer1_Timer();
+                        window_.Timer2_Timer();
+                    }))
+                    return false;
+            if (!act([] {}, true))
+                return false;
+            if (state() == State::Resting)
+                ++outcomes_.landings;
+        }
+        if (window_.surface().isLabelVisible(Label3))
+            ++outcomes_.goals;
+        else
+            ++outcomes_.falls;
+        if (!click() || !expect(State::Title, "RETURN"))
+            return false;
+        ++outcomes_.rounds;
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    const Outcomes& outcomes() const { return outcomes_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    // Plain modulo rather than a standard distribution, whose numbers differ between standard
+    // libraries: a seed must give the same events everywhere.
+    int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
+    State state() { return window_.round().GameState; }
+    QPoint onMainButton() const { return window_.mainButton()->geometry().center(); }
+
+    // Runs a handler and checks the invariants after it. Comparing the whole picture with the
+    // last one checked is the costly part, so it is done after each click and each flight; the
+    // next full check still sees every pixel that changed in between.
+    bool act(const std::function<void()>& handler, bool picture = false) {
+        handler();
+        if (auto broken = checker_->check(picture))
+            return broke(broken->name + ": " + broken->detail);
+        return true;
+    }
+    bool click() {
+        return act(
+            [&] {
+                if (byMouse_)
+                    QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, onMainButton());
+                else
+                    window_.Command1_Click();
+            },
+            true);
+    }
+    static Qt::MouseButton mouseButton(int button) {
+        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+        return buttons[button];
+    }
+    bool press(int button) {
+        return act([&] {
+            if (byMouse_)
+                QTest::mousePress(window_.windowHandle(), mouseButton(button), {}, onMainButton());
+            else
+                window_.Command1_MouseDown();
+        });
+    }
+    bool release(int button) {
+        return act([&] {
+            if (byMouse_)
+                QTest::mouseRelease(window_.windowHandle(), mouseButton(button), {},
+                                    onMainButton());
+            else
+                window_.Command1_MouseUp();
+        });
+    }
+    bool expect(State wanted, const char* after) {
+        if (state() == wanted)
+            return true;
+        return broke(std::string("state ") + std::to_string(static_cast<int>(state())) + " after " +
+                     after + (byMouse_ ? " by mouse" : ""));
+    }
+    bool broke(const std::string& what) {
+        failure_ = "round " + std::to_string(outcomes_.rounds) + ": " + what;
+        return false;
+    }
+
+    Form1 window_;
+    std::mt19937_64 random_;
+    std::optional<invariants::Checker> checker_;
+    Outcomes outcomes_;
+    bool byMouse_ = false;
+    std::string failure_;
+};
+
+TEST(Soak, TenThousandRoundsKeepMemoryFlat) {
+    Soak soak(20261214);
+    // The first rounds fill the caches that stay for the whole run: glyphs, pixmaps, the
+    // allocator's pools. Growth is measured from there.
+    for (int r = 0; r < WarmUpRounds; ++r)
+        ASSERT_TRUE(soak.round()) << soak.failure();
+    const long residentBefore = residentBytes();
+    const long heapBefore = heapBytes();
+    for (int r = 0; r < SoakRounds; ++r)
+        ASSERT_TRUE(soak.round()) << soak.failure();
+    const long residentAfter = residentBytes();
+    const long heapAfter = heapBytes();
+
+    const Outcomes& o = soak.outcomes();
+    std::printf("soak: %ld rounds (%ld through mouse events), %ld jumps, %ld landings, %ld goals, "
+                "%ld falls\n"
+                "soak: RSS %ld KB before, %ld KB after %d rounds (%+ld KB)\n",
+                o.rounds, o.byMouse, o.jumps, o.landings, o.goals, o.falls, residentBefore / 1024,
+                residentAfter / 1024, SoakRounds, (residentAfter - residentBefore) / 1024);
+    RecordProperty("rss_before_kb", std::to_string(residentBefore / 1024));
+    RecordProperty("rss_after_kb", std::to_string(residentAfter / 1024));
+    EXPECT_EQ(o.rounds, WarmUpRounds + SoakRounds);
+    EXPECT_GT(o.landings, 0);
+    EXPECT_GT(o.falls, 0);
+    EXPECT_GT(o.goals, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed blocks in quarantine to catch late use, so the process's RSS
+    // grows with the quarantine whatever the game does; the heap it still holds is what counts.
+    std::printf("soak: heap in use %ld KB before, %ld KB after (%+ld KB)\n", heapBefore / 1024,
+                heapAfter / 1024, (heapAfter - heapBefore) / 1024);
+    EXPECT_LE(heapAfter - heapBefore, AllowedGrowth);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found leaks; see above";
+#else
+    static_cast<void>(heapBefore);
+    static_cast<void>(heapAfter);
+    EXPECT_LE(residentAfter - residentBefore, AllowedGrowth);
+#endif
+}
+
+} // namespace
+} // namespace zepa
