@@ -3,21 +3,17 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
 
-    // The desktop entry this program belongs to, and its window icon. Qt decodes and sends
-    // every size it is given at start-up; launchers take the large ones from the installed
-    // theme icons, so the window carries only the small ones.
     QApplication::setDesktopFileName(QStringLiteral("io.github.zepagame.ZepaGame"));
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/%1x%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
 
     zepa::Form1 window;
     // Centred on the screen; on a screen too small for it, from the top-left corner.
@@ -28,5 +24,16 @@ int main(int argc, char* argv[]) {
                     std::max(centred.y(), available.top()));
     }
     window.show();
+
+    // The window icon can wait until the window is up. Launchers take the large sizes from
+    // the installed theme icons, so the window carries only the small ones, read as PNG
+    // outright: left to guess the format, Qt would load every image plugin to ask them.
+    QTimer::singleShot(0, &window, [] {
+        QIcon icon;
+        for (const int size : {16, 24, 32, 48})
+            icon.addPixmap(
+                QPixmap::fromImage(QImage(QStringLiteral(":/icons/%1x%1.png").arg(size), "PNG")));
+        QApplication::setWindowIcon(icon);
+    });
     return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -52,9 +53,15 @@ Colour readableOnWhite(Colour text) {
 }
 
 // The title face: MS PGothic where it exists, else the nearest Japanese Gothic face.
-QFont gothicFont(int pointSize, bool bold) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+// Asking Qt for a family that is not installed makes it work out a whole fallback list,
+// a noticeable part of start-up, so only an installed one is asked for.
+QString gothicFamily() {
+    const QString wanted = QStringLiteral("MS PGothic");
+    return QFontDatabase::hasFamily(wanted) ? wanted : QStringLiteral("IPAPGothic");
+}
+
+QFont gothicFont(const QString& family, int pointSize, bool bold) {
+    QFont font(family);
     font.setPointSize(pointSize);
     font.setBold(bold);
     return font;
@@ -63,8 +70,8 @@ QFont gothicFont(int pointSize, bool bold) {
 // The title is 48 pt bold, 64 pixels at the surface's 96 dpi. Neither Gothic face has a
 // bold cut, and Qt emboldens a face synthetically only below 64 pixels, so the title is
 // set one pixel smaller to stay bold.
-QFont titleFont() {
-    QFont font = gothicFont(48, true);
+QFont titleFont(const QString& family) {
+    QFont font = gothicFont(family, 48, true);
     font.setPixelSize(63);
     return font;
 }
@@ -74,15 +81,16 @@ void addLabels(DrawingSurface& surface) {
     const Colour white = paletteColour(BrightWhite);
     const Colour buttonText = systemColour(QPalette::ButtonText);
     const QFont plain = QApplication::font();
-    surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), titleFont(),
+    const QString gothic = gothicFamily();
+    surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), titleFont(gothic),
                       Qt::AlignHCenter, NoColour, buttonText, true});
     surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("GAME OVER"), plain,
                       Qt::AlignHCenter, white, readableOnWhite(systemColour(QPalette::WindowText)),
                       false});
     surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("CONGRATULATIONS!"), plain,
                       Qt::AlignHCenter, white, readableOnWhite(buttonText), false});
-    surface.addLabel({QRect(112, 168, 97, 25), QStringLiteral("LEVEL"), gothicFont(12, false),
-                      Qt::AlignLeft, NoColour, buttonText, true});
+    surface.addLabel({QRect(112, 168, 97, 25), QStringLiteral("LEVEL"),
+                      gothicFont(gothic, 12, false), Qt::AlignLeft, NoColour, buttonText, true});
     surface.addLabel({QRect(224, 96, 177, 17), QStringLiteral("Programmed by Tovrel"), plain,
                       Qt::AlignLeft, NoColour, buttonText, true});
 }
