@@ -81,8 +81,7 @@ public:
     }
 
     // Keys go to the window with the input focus; with no window manager, the test gives it.
-    void key(const QString& keys) const
-    {
+    void key(const QString& keys) const {
         run("xdotool", {"windowfocus", "--sync", windowId_});
         run("xdotool", {"key", keys});
     }

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // Widget tests need no display; a private runtime folder keeps Qt from warning.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
