@@ -162,6 +162,9 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps) {
     const QImage charging =
         game.waitFor([&](const QImage& s) { return count(s, paletteColour(Yellow), gauge) > 0; });
     EXPECT_GT(count(charging, paletteColour(Yellow), gauge), 0);
+    if (!qEnvironmentVariableIsEmpty("ZEPA_SCREENSHOT_DIR")) // a strong jump for the picture
+        game.waitFor(
+            [&](const QImage& s) { return count(s, paletteColour(Yellow), gauge) > 12 * 10 * 32; });
 
     // The next click launches: the jumper's first step lands 60 units to the right.
     game.clickAt(MainButton);
@@ -170,7 +173,7 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps) {
         game.waitFor([&](const QImage& s) { return count(s, paletteColour(Blue), firstStep) > 0; });
     EXPECT_GT(count(flying, paletteColour(Blue), firstStep), 0);
     if (!qEnvironmentVariableIsEmpty("ZEPA_SCREENSHOT_DIR")) // a picture with more of the arc
-        save(game.waitFor([](const QImage&) { return false; }, 500), "flight.png");
+        save(game.waitFor([](const QImage&) { return false; }, 1100), "flight.png");
 }
 
 TEST(EndToEnd, ZoomShowsEveryPixelAsASharpBlock) {
