@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -25,14 +23,13 @@ int main(int argc, char* argv[]) {
     }
     window.show();
 
-    // The window icon can wait until the window is up. Launchers take the large sizes from
-    // the installed theme icons, so the window carries only the small ones, read as PNG
-    // outright: left to guess the format, Qt would load every image plugin to ask them.
+    // The window icon can wait until the window is up: Qt decodes every size it is given.
+    // Launchers take the large sizes from the installed theme icons, so the window carries
+    // only the small ones.
     QTimer::singleShot(0, &window, [] {
         QIcon icon;
         for (const int size : {16, 24, 32, 48})
-            icon.addPixmap(
-                QPixmap::fromImage(QImage(QStringLiteral(":/icons/%1x%1.png").arg(size), "PNG")));
+            icon.addFile(QStringLiteral(":/icons/%1x%1.png").arg(size), QSize(size, size));
         QApplication::setWindowIcon(icon);
     });
     return QApplication::exec();

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -62,9 +61,7 @@ void WindowStartRound(benchmark::State& state) {
         timings.push_back(std::chrono::duration<double>(end - start).count());
         state.SetIterationTime(timings.back());
     }
-    const auto middle = timings.begin() + static_cast<std::ptrdiff_t>(timings.size() / 2);
-    std::nth_element(timings.begin(), middle, timings.end());
-    state.counters["median_ns"] = *middle * 1e9;
+    reportMedian(state, timings);
 }
 
 const bool Registered = [] {

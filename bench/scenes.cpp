@@ -3,12 +3,11 @@
 
 #include "game/surface_view.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPaintEvent>
-#include <QPalette>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -33,8 +32,12 @@ constexpr int ExposeAttempts = 100;
 
 } // namespace
 
-Colour buttonFace() {
-    return static_cast<Colour>(QApplication::palette().color(QPalette::Button).rgb() & 0xFFFFFFU);
+void reportMedian(benchmark::State& state, std::vector<double>& seconds) {
+    if (seconds.empty())
+        return;
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    state.counters["median_ns"] = *middle * 1e9;
 }
 
 long long area(const QRegion& region) {
@@ -80,7 +83,7 @@ void putAboveStartBlock(Round& round) {
     round.VelocityY = LandingVelocity;
 }
 
-LogicScene::LogicScene() : surface(buttonFace()), random(Seed), round(surface, random) {
+LogicScene::LogicScene() : surface(themeButtonFace()), random(Seed), round(surface, random) {
     // The round shows and hides the window's labels by number. No logic benchmark times a
     // label, so empty hidden ones stand in; label painting is measured on the window's surface.
     for (int label = Label1; label <= Label5; ++label)

@@ -11,7 +11,10 @@
 #include <QRegion>
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <vector>
 
 namespace zepa {
 class SurfaceView;
@@ -27,14 +30,15 @@ inline constexpr int WindowPixels = DrawingSurface::Width * DrawingSurface::Heig
 // The level the tick benchmarks play; the course benchmarks go through all four.
 inline const QString DefaultLevel = QStringLiteral("NORMAL");
 
-// The button face as the game window picks it, so a bare surface looks like the window's.
-Colour buttonFace();
-
 // Pixels covered by a region; QRegion keeps its rectangles disjoint.
 long long area(const QRegion& region);
 
 // Pixels that differ between two pictures of the surface.
 long long changedPixels(const QImage& before, const QImage& after);
+
+// Reports the median of single timings as the counter median_ns: a moment lost to another
+// program cannot move it the way it moves the mean. Reorders the timings.
+void reportMedian(benchmark::State& state, std::vector<double>& seconds);
 
 // Moves a round from the title into its phases, the way the player's clicks do.
 void startRound(Round& round, const QString& level = DefaultLevel);

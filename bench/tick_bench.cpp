@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -50,16 +49,6 @@ struct TickArea {
 
 double secondsBetween(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double>(end - start).count();
-}
-
-// The median of the single timings, which a moment lost to another program cannot move the way
-// it moves the mean.
-void reportMedian(benchmark::State& state, std::vector<double>& seconds) {
-    if (seconds.empty())
-        return;
-    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
-    std::nth_element(seconds.begin(), middle, seconds.end());
-    state.counters["median_ns"] = *middle * 1e9;
 }
 
 // Plays sample ticks of the round alone and records what each one painted.

@@ -16,8 +16,8 @@ namespace {
 constexpr double PixelsPerUnitX = 1.011428 / 15.0;
 constexpr double PixelsPerUnitY = 0.9133334 / 15.0;
 
-// Points this far outside the grid all map to the same far-away pixel, which keeps
-// the rounding well defined for any float, infinities and NaN included.
+// Points are clamped to this many pixels either side of the grid before rounding, which
+// keeps the rounding well defined for any float, infinities and NaN included.
 constexpr double FarAway = 1.0e6;
 
 // 15 twips per pixel is 96 pixels per inch; labels' point sizes are meant at that density.

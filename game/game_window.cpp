@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -17,29 +18,10 @@ namespace zepa {
 
 namespace {
 
-constexpr int ClientWidth = 446;
-constexpr int ClientHeight = 277;
-
 // The controls' places in pixels at zoom 1.
 constexpr QRect MainButtonPlace(24, 232, 137, 33);
 constexpr QRect ExitButtonPlace(288, 232, 137, 33);
 constexpr QRect LevelListPlace(184, 168, 153, 20);
-
-QRect magnified(QRect place, int zoom) {
-    return QRect(place.topLeft() * zoom, place.size() * zoom);
-}
-
-// The colour of button faces, which is also the surface's background. The game probes
-// for Green, LightGreen, LightMagenta and BrightWhite, so a theme that happens to use
-// one of them gets its nearest neighbour instead.
-Colour buttonFaceColour() {
-    Colour face =
-        static_cast<Colour>(QApplication::palette().color(QPalette::Button).rgb() & 0xFFFFFFU);
-    for (const int index : {Green, LightGreen, LightMagenta, BrightWhite})
-        if (face == paletteColour(index))
-            face ^= 1;
-    return face;
-}
 
 Colour systemColour(QPalette::ColorRole role) {
     return static_cast<Colour>(QApplication::palette().color(role).rgb() & 0xFFFFFFU);
@@ -125,15 +107,23 @@ QString captionFor(GameStateValue state) {
 
 } // namespace
 
+Colour themeButtonFace() {
+    Colour face = systemColour(QPalette::Button);
+    for (const int index : {Green, LightGreen, LightMagenta, BrightWhite})
+        if (face == paletteColour(index))
+            face ^= 1;
+    return face;
+}
+
 Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
 
 Form1::Form1(std::uint64_t seed, Clock clock)
-    : clock_(clock), seed_(seed), random_(seed), surface_(buttonFaceColour()),
+    : clock_(clock), seed_(seed), random_(seed), surface_(themeButtonFace()),
       round_(surface_, random_) {
     setWindowTitle(QStringLiteral("ZEPA GAME "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    setFixedSize(DrawingSurface::Width, DrawingSurface::Height);
     baseFont_ = font();
     QPalette background = palette();
     background.setColor(QPalette::Window,
@@ -157,9 +147,9 @@ void Form1::createControls() {
     view_ = new SurfaceView(surface_, this);
     view_->setAccessibleName(QStringLiteral("Playing field"));
 
-    Command1_ = new QPushButton(QStringLiteral("START"), this);
+    // Its caption and description follow the round, from the first sync on.
+    Command1_ = new QPushButton(this);
     Command1_->setGeometry(MainButtonPlace);
-    Command1_->setAccessibleDescription(mainButtonDescription(GameStateValue::Title));
     Command1_->installEventFilter(this);
     connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
 
@@ -209,11 +199,12 @@ void Form1::setZoom(int zoom) {
     else
         scaled.setPixelSize(baseFont_.pixelSize() * zoom);
     setFont(scaled);
-    setFixedSize(ClientWidth * zoom, ClientHeight * zoom);
+    setFixedSize(QSize(DrawingSurface::Width, DrawingSurface::Height) * zoom);
     view_->setZoom(zoom);
-    Command1_->setGeometry(magnified(MainButtonPlace, zoom));
-    Command2_->setGeometry(magnified(ExitButtonPlace, zoom));
-    Combo1_->setGeometry(magnified(LevelListPlace, zoom));
+    const QTransform magnify = QTransform::fromScale(zoom, zoom);
+    Command1_->setGeometry(magnify.mapRect(MainButtonPlace));
+    Command2_->setGeometry(magnify.mapRect(ExitButtonPlace));
+    Combo1_->setGeometry(magnify.mapRect(LevelListPlace));
     keepOnScreen();
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 class QComboBox;
 class QPushButton;
@@ -17,6 +18,11 @@ class QPushButton;
 namespace zepa {
 
 class SurfaceView;
+
+// The colour of button faces in the running theme, which is also the surface's background.
+// The game probes for Green, LightGreen, LightMagenta and BrightWhite, so a theme that
+// happens to use one of them gets its nearest neighbour instead.
+Colour themeButtonFace();
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -77,7 +83,7 @@ private:
     QComboBox* Combo1_ = nullptr;
     QTimer Timer1_;
     QTimer Timer2_;
-    GameStateValue shownState_ = GameStateValue::Title;
+    std::optional<GameStateValue> shownState_; // what the controls show; none before the first sync
     QFont baseFont_;
     int zoom_ = 1;
 };

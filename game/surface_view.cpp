@@ -3,6 +3,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTransform>
 
 namespace zepa {
 
@@ -20,14 +21,7 @@ void SurfaceView::setZoom(int zoom) {
 }
 
 void SurfaceView::surfaceChanged(const QRegion& pixels) {
-    if (zoom_ == 1) {
-        update(pixels);
-        return;
-    }
-    QRegion magnified;
-    for (const QRect& rect : pixels)
-        magnified += QRect(rect.topLeft() * zoom_, rect.size() * zoom_);
-    update(magnified);
+    update(zoom_ == 1 ? pixels : QTransform::fromScale(zoom_, zoom_).map(pixels));
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {
@@ -36,7 +30,7 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
     for (const QRect& rect : event->region()) {
         const QRect pixels(QPoint(rect.left() / zoom_, rect.top() / zoom_),
                            QPoint(rect.right() / zoom_, rect.bottom() / zoom_));
-        painter.drawImage(QRect(pixels.topLeft() * zoom_, pixels.size() * zoom_), surface_.image(),
+        painter.drawImage(QTransform::fromScale(zoom_, zoom_).mapRect(pixels), surface_.image(),
                           pixels);
     }
 }
