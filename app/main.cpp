@@ -3,10 +3,34 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// The window carries the icon's small sizes; launchers take the large ones from the installed
+// theme icons. They are compiled in as raw RGBA rows: decoding a PNG would first make Qt scan
+// all of its image plugins, which costs more than everything else the icon needs.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        const QByteArray pixels =
+            QResource(QStringLiteral(":/icons/%1x%1.rgba").arg(size)).uncompressedData();
+        if (pixels.size() != qsizetype(size) * size * 4)
+            continue;
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, size * 4,
+                           QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(image)); // copies the pixels
+    }
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -23,14 +47,7 @@ int main(int argc, char* argv[]) {
     }
     window.show();
 
-    // The window icon can wait until the window is up: Qt decodes every size it is given.
-    // Launchers take the large sizes from the installed theme icons, so the window carries
-    // only the small ones.
-    QTimer::singleShot(0, &window, [] {
-        QIcon icon;
-        for (const int size : {16, 24, 32, 48})
-            icon.addFile(QStringLiteral(":/icons/%1x%1.png").arg(size), QSize(size, size));
-        QApplication::setWindowIcon(icon);
-    });
+    // The window icon can wait until the window is up.
+    QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(windowIcon()); });
     return QApplication::exec();
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 play=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-dejavu-core)
-test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev xvfb xauth xdotool desktop-file-utils appstream dpkg-dev file)
+test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file)
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 namespace zepa {
 namespace {
@@ -65,6 +66,7 @@ public:
     }
 
     bool found() const { return !windowId_.isEmpty(); }
+    const QString& windowId() const { return windowId_; }
     QSize size() const { return size_; }
     QProcess& process() { return game_; }
 
@@ -200,6 +202,55 @@ TEST(EndToEnd, ZoomShowsEveryPixelAsASharpBlock) {
             for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
                 mismatches += zoomed.pixel(QPoint(2 * c, 2 * r) + d) != title.pixel(c, r);
     EXPECT_EQ(mismatches, 0);
+}
+
+// The window's icon as the X server holds it: each size, and its pixels as ARGB.
+std::map<int, QImage> windowIcons(const QString& windowId) {
+    const QString text =
+        run("xprop", {"-id", windowId, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
+    QList<quint32> values;
+    for (const QString& value : text.section('=', 1).split(',', Qt::SkipEmptyParts))
+        values.append(value.trimmed().toUInt());
+    std::map<int, QImage> icons;
+    for (qsizetype at = 0; at + 2 <= values.size();) {
+        const int width = int(values[at]), height = int(values[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0 || at + qsizetype(width) * height > values.size())
+            break;
+        QImage icon(width, height, QImage::Format_ARGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                icon.setPixel(x, y, values[at++]);
+        icons[width] = icon;
+    }
+    return icons;
+}
+
+// The icon is set once the window is up, so the test waits for it a little. Its pixels are
+// those of the installed theme icons.
+TEST(EndToEnd, TheWindowCarriesTheInstalledIconInTheSmallSizes) {
+    RunningGame game;
+    ASSERT_TRUE(game.found());
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    std::map<int, QImage> icons = windowIcons(game.windowId());
+    while (icons.size() < 4 && Clock::now() < end) {
+        QThread::msleep(20);
+        icons = windowIcons(game.windowId());
+    }
+    ASSERT_EQ(icons.size(), 4U);
+    for (const int size : {16, 24, 32, 48}) {
+        SCOPED_TRACE(size);
+        const QImage installed =
+            QImage(QStringLiteral(ZEPA_ICON_DIR "/%1x%1/apps/io.github.zepagame.ZepaGame.png")
+                       .arg(size))
+                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(installed.size(), QSize(size, size));
+        int mismatches = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                mismatches += icons[size].pixel(x, y) != installed.pixel(x, y);
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST(EndToEnd, ExitEndsTheProgram) {

@@ -5,6 +5,10 @@ field, its flight marked by a few grey dots. Each grid below is drawn pixel by p
 larger icons repeat every pixel of a smaller grid so the edges stay sharp. The scalable
 icon (hicolor/scalable/apps/*.svg) draws the 32-pixel grid with rectangles.
 
+The window's own icon, compiled into the program, takes the small sizes as raw RGBA
+(raw/*.rgba): the program builds them without an image decoder, which Qt would only
+find after scanning all of its image plugins.
+
 Run it again after changing a grid: python3 data/icons/make-icons.py
 Only the standard library is used, and the output is byte-for-byte reproducible."""
 
@@ -130,16 +134,26 @@ def chunk(kind: bytes, data: bytes) -> bytes:
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def png(rows: list[str], scale: int) -> bytes:
-    size = len(rows) * scale
-    raw = bytearray()
+# The sizes the window carries; launchers take larger ones from the installed theme icons.
+WINDOW_SIZES = (16, 24, 32, 48)
+
+
+def rgba_rows(rows: list[str], scale: int) -> list[bytes]:
+    """The icon's pixel rows, top to bottom, four bytes (R, G, B, A) a pixel."""
+    lines = []
     for row in rows:
-        line = bytearray(b"\0")  # filter type: none
+        line = bytearray()
         for key in row:
             colour = COLOURS[key]
             pixel = bytes((0, 0, 0, 0)) if colour is None else bytes((*colour, 255))
             line += pixel * scale
-        raw += bytes(line) * scale
+        lines += [bytes(line)] * scale
+    return lines
+
+
+def png(rows: list[str], scale: int) -> bytes:
+    size = len(rows) * scale
+    raw = b"".join(b"\0" + line for line in rgba_rows(rows, scale))  # filter type: none
     comment = f"ZEPA GAME application icon, {size}x{size}, drawn by data/icons/make-icons.py"
     return (
         b"\x89PNG\r\n\x1a\n"
@@ -160,6 +174,11 @@ def main() -> None:
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_bytes(png(rows, scale))
         print(target.relative_to(root.parent.parent.parent))
+        if size in WINDOW_SIZES:
+            raw = root.parent / "raw" / f"{size}x{size}.rgba"
+            raw.parent.mkdir(exist_ok=True)
+            raw.write_bytes(b"".join(rgba_rows(rows, scale)))
+            print(raw.relative_to(root.parent.parent.parent))
 
 
 if __name__ == "__main__":
