@@ -87,9 +87,9 @@ cpu_percents() {
 }
 peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
 
-# Starts a program in the background; sets pid and window.
+# Starts a program (with its arguments) in the background; sets pid and window.
 launch() {
-    "$1" >>"$logs/programs.log" 2>&1 &
+    "$@" >>"$logs/programs.log" 2>&1 &
     pid=$!
     started+=("$pid")
     window=$("$probe" window "$pid")
@@ -172,13 +172,17 @@ for ((i = 0; i < rounds; ++i)); do
 done
 base_rss=$(peak_rss_kb "$base_pid")
 echo "VmHWM after $rounds rounds: game ${game_rss} kB, baseline (its button clicked) ${base_rss} kB"
+finish "$base_pid"
+# While the gauge charges, a baseline repaints the same boxes every tick, for the floor.
+launch "$baseline" --repaint
+base_pid=$pid
 window=$game_window
 click
 sleep 0.3
 click
 sleep 0.5
 read -r round_cpu base_round_cpu < <(cpu_percents "$game_pid" "$base_pid" "$idle_seconds")
-echo "${idle_seconds} s: game charging ${round_cpu}%, baseline idle ${base_round_cpu}% of a core"
+echo "${idle_seconds} s: game charging ${round_cpu}%, baseline repainting the same boxes ${base_round_cpu}% of a core"
 finish "$game_pid"
 finish "$base_pid"
 
@@ -213,7 +217,7 @@ verdict "CPU at the title, ${idle_seconds} s" "${title_cpu}%" "<= 0.3%" \
 report "  baseline idle with its 30 ms timer, same seconds" "${base_idle_cpu}%" "for comparison"
 verdict "CPU in a round (gauge charging), ${idle_seconds} s" "${round_cpu}%" "<= 1%" \
     "$(at_most "$round_cpu" 1)"
-report "  baseline idle, same seconds" "${base_round_cpu}%" "for comparison"
+report "  baseline repainting the same boxes, same seconds" "${base_round_cpu}%" "for comparison"
 report "gauge tick, mean over $cadence_cycles cycles" "${mean_tick} ms" "30.0 ms"
 verdict "  drift over the whole run" "${drift} ms" "under one tick (30 ms)" \
     "$(awk -v d="$drift" 'BEGIN { print (d > -30 && d < 30) ? 1 : 0 }')"
