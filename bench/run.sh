@@ -3,12 +3,12 @@
 # and prints each figure beside its budget; exits non-zero when a budget is missed.
 #
 #   bench/run.sh                      everything, a few minutes
-#   STARTUP_RUNS=30 CADENCE_CYCLES=200 bench/run.sh    longer, steadier runs
+#   STARTUP_RUNS=60 CADENCE_CYCLES=200 bench/run.sh    longer, steadier runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-bench
-startup_runs=${STARTUP_RUNS:-20}
+startup_runs=${STARTUP_RUNS:-30}
 cadence_cycles=${CADENCE_CYCLES:-100}
 idle_seconds=${IDLE_SECONDS:-10}
 
@@ -17,7 +17,7 @@ if [ "${1:-}" != --on-display ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DZEPA_BUILD_BENCHMARKS=ON >/dev/null
     cmake --build "$build" -j 2 --target zepa-game zepa_bench zepa_baseline zepa_cadence_probe \
-        zepa_window_probe
+        zepa_window_probe zepa_wakeup_floor
     # One private X server for every whole-program figure; the script goes on inside it. The
     # screen is large enough that the centred game and the baseline at the top left never overlap.
     exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$0" --on-display
@@ -158,8 +158,14 @@ launch "$baseline"
 base_pid=$pid
 base_window=$window
 sleep 1
+# A loop that only wakes every 30 ms, without Qt, runs in the same seconds: the machine's floor.
+"$build/bench/zepa_wakeup_floor" "$idle_seconds" >"$logs/floor.txt" &
+floor_pid=$!
 read -r title_cpu base_idle_cpu < <(cpu_percents "$game_pid" "$base_pid" "$idle_seconds")
-echo "idle ${idle_seconds} s: game at the title ${title_cpu}%, baseline ${base_idle_cpu}% of a core"
+wait "$floor_pid"
+floor_cpu=$(field wakeup_floor_cpu_percent <"$logs/floor.txt")
+echo "idle ${idle_seconds} s: game at the title ${title_cpu}%, baseline ${base_idle_cpu}%," \
+    "a bare 30 ms wake-up loop ${floor_cpu}% of a core"
 window=$game_window
 for ((round = 1; round <= rounds; ++round)); do
     play_round
@@ -215,6 +221,7 @@ report "  game VmHWM / baseline VmHWM" "${game_rss} / ${base_rss} kB" ""
 verdict "CPU at the title, ${idle_seconds} s" "${title_cpu}%" "<= 0.3%" \
     "$(at_most "$title_cpu" 0.3)"
 report "  baseline idle with its 30 ms timer, same seconds" "${base_idle_cpu}%" "for comparison"
+report "  a loop only waking every 30 ms, no Qt, same s." "${floor_cpu}%" "for comparison"
 verdict "CPU in a round (gauge charging), ${idle_seconds} s" "${round_cpu}%" "<= 1%" \
     "$(at_most "$round_cpu" 1)"
 report "  baseline repainting the same boxes, same seconds" "${base_round_cpu}%" "for comparison"
