@@ -161,9 +161,14 @@ sleep 1
 # A loop that only wakes every 30 ms, without Qt, runs in the same seconds: the machine's floor.
 "$build/bench/zepa_wakeup_floor" "$idle_seconds" >"$logs/floor.txt" &
 floor_pid=$!
+started+=("$floor_pid")
 read -r title_cpu base_idle_cpu < <(cpu_percents "$game_pid" "$base_pid" "$idle_seconds")
-wait "$floor_pid"
-floor_cpu=$(field wakeup_floor_cpu_percent <"$logs/floor.txt")
+floor_cpu=
+wait "$floor_pid" && floor_cpu=$(field wakeup_floor_cpu_percent <"$logs/floor.txt")
+if [ -z "$floor_cpu" ]; then
+    echo "the wake-up loop printed no figure" >&2
+    exit 2
+fi
 echo "idle ${idle_seconds} s: game at the title ${title_cpu}%, baseline ${base_idle_cpu}%," \
     "a bare 30 ms wake-up loop ${floor_cpu}% of a core"
 window=$game_window

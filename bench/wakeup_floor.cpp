@@ -2,6 +2,7 @@
 // game's 30 ms timer can use on the machine it runs on.
 //
 //   zepa_wakeup_floor [SECONDS]   prints wakeup_floor_cpu_percent=... after SECONDS (default 10)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,8 @@ std::chrono::nanoseconds processCpuTime() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    // At least a second, so that the figure means something.
+    const double seconds = std::max(1.0, argc > 1 ? std::atof(argv[1]) : 10.0);
     // Counted from the first wake-up, so that starting the program is left out.
     auto next = std::chrono::steady_clock::now() + Tick;
     std::this_thread::sleep_until(next);

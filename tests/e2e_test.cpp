@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -209,8 +210,12 @@ std::map<int, QImage> windowIcons(const QString& windowId) {
     const QString text =
         run("xprop", {"-id", windowId, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
     QList<quint32> values;
-    for (const QString& value : text.section('=', 1).split(',', Qt::SkipEmptyParts))
-        values.append(value.trimmed().toUInt());
+    for (const QString& value : text.section('=', 1).split(',', Qt::SkipEmptyParts)) {
+        bool number = false;
+        values.append(value.trimmed().toUInt(&number));
+        if (!number)
+            return {};
+    }
     std::map<int, QImage> icons;
     for (qsizetype at = 0; at + 2 <= values.size();) {
         const int width = int(values[at]), height = int(values[at + 1]);
@@ -229,6 +234,7 @@ std::map<int, QImage> windowIcons(const QString& windowId) {
 // The icon is set once the window is up, so the test waits for it a little. Its pixels are
 // those of the installed theme icons.
 TEST(EndToEnd, TheWindowCarriesTheInstalledIconInTheSmallSizes) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("xprop").isEmpty()) << "xprop (x11-utils) missing";
     RunningGame game;
     ASSERT_TRUE(game.found());
     const auto end = Clock::now() + std::chrono::seconds(5);
@@ -248,7 +254,7 @@ TEST(EndToEnd, TheWindowCarriesTheInstalledIconInTheSmallSizes) {
         int mismatches = 0;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
-                mismatches += icons[size].pixel(x, y) != installed.pixel(x, y);
+                mismatches += icons.at(size).pixel(x, y) != installed.pixel(x, y);
         EXPECT_EQ(mismatches, 0);
     }
 }
