@@ -5,15 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace zepa::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Each START click is followed, untimed, by a return to the title and a full repaint.
 constexpr benchmark::IterationCount WindowStartIterations = 1000;
@@ -51,15 +48,11 @@ void WindowStartRound(benchmark::State& state) {
     std::vector<double> timings;
     timings.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        const auto start = Clock::now();
-        scene.form().Command1_Click();
-        const auto end = Clock::now();
+        timeByHand(state, timings, [&] { scene.form().Command1_Click(); });
         scene.deliverPaints();
         scene.round().GameState = GameStateValue::Finished;
         scene.form().Command1_Click();
         scene.deliverPaints();
-        timings.push_back(std::chrono::duration<double>(end - start).count());
-        state.SetIterationTime(timings.back());
     }
     reportMedian(state, timings);
 }

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,17 @@ long long changedPixels(const QImage& before, const QImage& after);
 // Reports the median of single timings as the counter median_ns: a moment lost to another
 // program cannot move it the way it moves the mean. Reorders the timings.
 void reportMedian(benchmark::State& state, std::vector<double>& seconds);
+
+// Times one call of the work on the wall clock, for a benchmark that keeps its own time: the
+// timing is the iteration's time, and is kept for reportMedian.
+template <typename Work>
+void timeByHand(benchmark::State& state, std::vector<double>& seconds, Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    seconds.push_back(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(seconds.back());
+}
 
 // Moves a round from the title into its phases, the way the player's clicks do.
 void startRound(Round& round, const QString& level = DefaultLevel);

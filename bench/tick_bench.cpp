@@ -3,14 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace zepa::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Ticks played untimed before measuring, to find what each tick paints. A gauge cycle is
 // sampled whole, from its first segment to the tick that wraps it.
@@ -46,10 +43,6 @@ struct TickArea {
         state.counters["changed_px"] = perTick(changed);
     }
 };
-
-double secondsBetween(Clock::time_point start, Clock::time_point end) {
-    return std::chrono::duration<double>(end - start).count();
-}
 
 // Plays sample ticks of the round alone and records what each one painted.
 template <typename Prepare, typename Tick>
@@ -107,12 +100,8 @@ void windowTick(benchmark::State& state, WindowScene& scene, int sampleTicks, Pr
     for (auto _ : state) {
         prepare();
         scene.deliverPaints();
-        const auto start = Clock::now();
-        tick();
-        const auto end = Clock::now();
+        timeByHand(state, timings, tick);
         scene.deliverPaints();
-        timings.push_back(secondsBetween(start, end));
-        state.SetIterationTime(timings.back());
     }
     reportMedian(state, timings);
 }

@@ -118,8 +118,7 @@ Colour themeButtonFace() {
 Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
 
 Form1::Form1(std::uint64_t seed, Clock clock)
-    : clock_(clock), seed_(seed), random_(seed), surface_(themeButtonFace()),
-      round_(surface_, random_) {
+    : clock_(clock), random_(seed), surface_(themeButtonFace()), round_(surface_, random_) {
     setWindowTitle(QStringLiteral("ZEPA GAME "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -225,7 +224,6 @@ void Form1::keepOnScreen() {
 }
 
 void Form1::Form_Load() {
-    random_ = RandomSource(seed_);
     round_.Timer1Interval = 1;
     sync();
 }

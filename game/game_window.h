@@ -73,7 +73,6 @@ private:
     void applyInterval(QTimer& timer, int interval);
 
     Clock clock_;
-    std::uint64_t seed_;
     RandomSource random_;
     DrawingSurface surface_;
     Round round_;

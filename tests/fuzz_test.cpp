@@ -29,12 +29,6 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
-
-// Fontconfig keeps parts of its cache behind offsets rather than pointers, so LeakSanitizer takes
-// them for leaks; they are the font library's, never the game's.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
 #endif
 
 // Qt's own entry for synthetic pointer input, the one QTest uses; called directly so that the
@@ -914,13 +908,11 @@ struct RunSettings {
     bool isolated = envNumber("ZEPA_FUZZ_ISOLATE", 0) != 0;
 };
 
-// Event lists shrunk from failures, each kept so that its fault stays away. A case whose fix
-// belongs to the window is marked pending until the fix is in.
+// Event lists shrunk from failures, each kept so that its fault stays away.
 struct Regression {
     const char* name;
     std::uint64_t gameSeed;
     std::vector<Event> events;
-    bool pendingWindowFix = false;
 };
 
 const Regression Regressions[] = {
@@ -988,10 +980,6 @@ TEST(Fuzz, EveryShrunkFailureStaysFixed) {
     quietenPlatform();
     for (const Regression& r : Regressions) {
         SCOPED_TRACE(r.name);
-        if (r.pendingWindowFix) {
-            std::printf("fuzz: skipped until the window's fix is in: %s\n", r.name);
-            continue;
-        }
         const Outcome o = replay(r.gameSeed, r.events);
         EXPECT_FALSE(o.failed()) << o.name() << " at event " << o.at << ": "
                                  << (o.violation ? o.violation->detail : "");

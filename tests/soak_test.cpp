@@ -22,12 +22,6 @@
 
 // The sanitizer's count of bytes handed out and not yet freed; GCC ships no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-
-// Fontconfig keeps parts of its cache behind offsets rather than pointers, so LeakSanitizer takes
-// them for leaks; they are the font library's, never the game's.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
 #endif
 
 namespace zepa {

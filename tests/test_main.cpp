@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps parts of its cache behind offsets rather than pointers, so LeakSanitizer takes
+// them for leaks; they are the font library's, never the game's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char* argv[]) {
     // Widget tests need no display; a private runtime folder keeps Qt from warning.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

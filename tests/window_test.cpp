@@ -303,7 +303,7 @@ TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {
     live.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
     EXPECT_TRUE(live.gaugeTimer().isActive());
-    EXPECT_TRUE(live.gaugeTimer().isSingleShot() == false);
+    EXPECT_FALSE(live.gaugeTimer().isSingleShot());
     EXPECT_FALSE(live.motionTimer().isActive());
     live.Timer1_Timer();
     EXPECT_EQ(live.gaugeTimer().interval(), 30);
