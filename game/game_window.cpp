@@ -224,7 +224,7 @@ void Form1::keepOnScreen() {
 }
 
 void Form1::Form_Load() {
-    round_.Timer1Interval = 1;
+    // Neither timer runs at the title: the window sleeps until the player acts.
     sync();
 }
 

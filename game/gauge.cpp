@@ -6,7 +6,6 @@ namespace zepa {
 namespace {
 
 constexpr int LastSegment = 17;
-constexpr int GaugeInterval = 30;
 
 } // namespace
 
@@ -20,7 +19,6 @@ void Round::gaugeTick() {
         surface_.FilledBox(2800 + 200 * Power, 3800, 2950 + 200 * Power, 4300,
                            paletteColour(Yellow));
     }
-    Timer1Interval = GaugeInterval;
 }
 
 void Round::ClearGauge() {

@@ -46,18 +46,22 @@ void Round::step() {
         JumperColor = Blue;
         Timer2Interval = 150;
     } else if (underCorner(LightMagenta)) {
-        GameState = GameStateValue::Finished;
-        surface_.showLabel(Label3);
+        finish(Label3);
     }
 
     if (JumperX > 200 && JumperX < 6460 && JumperY > 200 && JumperY < 3610) {
         JumperColor = Blue;
         DrawJumper();
     } else if (JumperX > 6459 || JumperY > 3609) {
-        GameState = GameStateValue::Finished;
-        surface_.showLabel(Label2);
+        finish(Label2);
     }
     // Otherwise the jumper is above the field: it is not drawn and flies on.
+}
+
+void Round::finish(GameLabel result) {
+    GameState = GameStateValue::Finished;
+    surface_.showLabel(result);
+    Timer2Interval = 0; // nothing moves until the next round
 }
 
 } // namespace zepa

@@ -15,6 +15,9 @@ void Round::click(const QString& levelText) {
     case GameStateValue::Resting:
         GameState = GameStateValue::Charging;
         Power = -1;
+        // The gauge timer runs only while the gauge charges, from this click on: the first
+        // segment shows one whole period after it.
+        Timer1Interval = GaugeInterval;
         break;
     case GameStateValue::Finished:
         returnToTitle();
@@ -28,6 +31,7 @@ void Round::mouseDown() {
     if (GameState != GameStateValue::Charging)
         return;
     Timer2Interval = 80;
+    Timer1Interval = 0; // the gauge freezes where it stands
     GameState = GameStateValue::Launching;
     JumperColor = Blue;
     DrawJumper();
@@ -68,7 +72,7 @@ void Round::startRound(const QString& levelText) {
 }
 
 void Round::returnToTitle() {
-    GameState = GameStateValue::Title;
+    GameState = GameStateValue::Title; // both timers are already stopped: nothing moves here
     surface_.hideLabel(Label2);
     surface_.hideLabel(Label3);
     surface_.ClearSurface();

@@ -53,7 +53,10 @@ public:
     std::int16_t PlatformCount = 0;
     int JumperColor = 0;
 
-    // The intervals the timers should run at, in ms; 0 is stopped.
+    // The intervals the timers should run at, in ms; 0 is stopped. A timer runs only while
+    // it has something to change on the screen: the gauge timer while the gauge charges, the
+    // motion timer from the start of a round until its end.
+    static constexpr int GaugeInterval = 30;
     int Timer1Interval = 0;
     int Timer2Interval = 0;
 
@@ -62,6 +65,7 @@ private:
     void returnToTitle();
     void blink();
     void step();
+    void finish(GameLabel result);
 
     DrawingSurface& surface_;
     RandomSource& random_;

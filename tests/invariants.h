@@ -162,8 +162,9 @@ private:
                         "\"" + caption.toStdString() + "\" in state " + std::to_string(state));
         if (round.Power < -1 || round.Power > 17)
             return fail("power", "Power " + std::to_string(round.Power));
-        if (round.Timer1Interval != 1 && round.Timer1Interval != 30)
-            return fail("timers", "Timer1 at " + std::to_string(round.Timer1Interval) + " ms");
+        if (round.Timer1Interval != (state == 2 ? 30 : 0))
+            return fail("timers", "Timer1 at " + std::to_string(round.Timer1Interval) +
+                                      " ms in state " + std::to_string(state));
         if (previousState_ == 0 && state == 1) {
             const int expected = platformCountFor(previousText_);
             if (round.PlatformCount != expected)
@@ -172,7 +173,10 @@ private:
                                          std::to_string(expected));
         }
         if (state == 0)
-            return std::nullopt;
+            return round.Timer2Interval == 0
+                       ? std::nullopt
+                       : fail("timers", "Timer2 at " + std::to_string(round.Timer2Interval) +
+                                            " ms on the title");
 
         if (round.JumperX < 380 || (round.JumperX - 380) % 60 != 0 || round.JumperY % 20 != 0 ||
             round.VelocityY % 20 != 0)
@@ -186,7 +190,7 @@ private:
         if (state == 3 && round.VelocityY != -20 * (round.Power + 1))
             return fail("launch", "VelocityY " + std::to_string(round.VelocityY) + " with Power " +
                                       std::to_string(round.Power));
-        const int motion = state <= 2 ? 150 : 80;
+        const int motion = state <= 2 ? 150 : state == 5 ? 0 : 80;
         if (round.Timer2Interval != motion)
             return fail("timers", "Timer2 at " + std::to_string(round.Timer2Interval) +
                                       " ms in state " + std::to_string(state));

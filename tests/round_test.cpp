@@ -166,7 +166,6 @@ TEST_F(RoundTest, GaugeFillsWrapsAndFreezes) {
     round.click("");
     round.gaugeTick();
     EXPECT_EQ(round.Power, 0);
-    EXPECT_EQ(round.Timer1Interval, 30);
     EXPECT_EQ(segmentColour(0), paletteColour(Yellow));
     EXPECT_EQ(segmentColour(1), Face);
     EXPECT_EQ(surface.ReadPixel(2975, 4050), Face); // the gap between segments
@@ -190,6 +189,46 @@ TEST_F(RoundTest, GaugeFillsWrapsAndFreezes) {
         round.gaugeTick();
         EXPECT_EQ(surface.image(), frozen) << int(state);
         EXPECT_EQ(round.Power, 1);
+    }
+}
+
+// A timer runs only while it has something to change: the gauge timer while the gauge charges,
+// the motion timer from the start of a round to its end. Intervals in ms, 0 for stopped.
+TEST_F(RoundTest, TimersRunOnlyWhileSomethingMoves) {
+    struct Step {
+        const char* event;
+        void (*act)(Round&);
+        State state;
+        int gauge, motion;
+    };
+    const Step steps[] = {
+        {"START", [](Round& r) { r.click("NORMAL"); }, State::Resting, 0, 150},
+        {"blink", [](Round& r) { r.motionTick(); }, State::Resting, 0, 150},
+        {"JUMP", [](Round& r) { r.click("NORMAL"); }, State::Charging, 30, 150},
+        {"blink while charging", [](Round& r) { r.motionTick(); }, State::Charging, 30, 150},
+        {"a press before any tick", [](Round& r) { r.mouseDown(); }, State::Launching, 0, 80},
+        {"its release", [](Round& r) { r.mouseUp(); }, State::Flying, 0, 80},
+        // No strength: one step to the right and the jumper stands on the start block again.
+        {"landing", [](Round& r) { r.motionTick(); }, State::Resting, 0, 150},
+        {"JUMP again", [](Round& r) { r.click("NORMAL"); }, State::Charging, 30, 150},
+        {"gauge tick", [](Round& r) { r.gaugeTick(); }, State::Charging, 30, 150},
+        {"a press launches", [](Round& r) { r.mouseDown(); }, State::Launching, 0, 80},
+        {"its release", [](Round& r) { r.mouseUp(); }, State::Flying, 0, 80},
+        {"past the right edge",
+         [](Round& r) {
+             r.JumperX = 6440;
+             r.motionTick();
+         },
+         State::Finished, 0, 0},
+        {"RETURN", [](Round& r) { r.click("NORMAL"); }, State::Title, 0, 0},
+    };
+    EXPECT_EQ(round.Timer1Interval, 0);
+    EXPECT_EQ(round.Timer2Interval, 0);
+    for (const Step& step : steps) {
+        step.act(round);
+        EXPECT_EQ(round.GameState, step.state) << step.event;
+        EXPECT_EQ(round.Timer1Interval, step.gauge) << step.event;
+        EXPECT_EQ(round.Timer2Interval, step.motion) << step.event;
     }
 }
 
@@ -354,7 +393,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
         }
 
         const bool landed = c.end == State::Resting;
-        EXPECT_EQ(round.Timer2Interval, landed ? 150 : 80);
+        EXPECT_EQ(round.Timer2Interval, landed ? 150 : 0); // blinking again, or still
         // A landing clears the gauge; a finish leaves it as it was.
         EXPECT_EQ(surface.ReadPixel(2875, 4050), landed ? Face : paletteColour(Yellow));
         const bool inField = c.endX > 200 && c.endX < 6460 && c.endY > 200 && c.endY < 3610;

@@ -69,7 +69,7 @@ TEST_F(WindowTest, OpensOnTheTitleScreenWithItsControlsInPlace) {
     EXPECT_TRUE(afterExit == list || afterExit == list->lineEdit());
 
     EXPECT_EQ(state(), State::Title);
-    EXPECT_EQ(window.round().Timer1Interval, 1);
+    EXPECT_EQ(window.round().Timer1Interval, 0);
     EXPECT_EQ(window.round().Timer2Interval, 0);
     // The title's labels are painted on the surface, the rest of it is button face.
     const DrawingSurface& surface = window.surface();
@@ -298,27 +298,70 @@ TEST(WindowTheme, ResultTextStaysReadableOnItsWhiteBackgroundUnderADarkTheme) {
               static_cast<Colour>(original.color(QPalette::WindowText).rgb() & 0xFFFFFF));
 }
 
+// With live timers: a timer runs only while it has something to change on the screen, and the
+// gauge's first segment comes one whole period after the click that starts the charge.
+TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
+    Form1 live(1, Form1::Clock::Live);
+    live.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
+    const QTimer& gauge = live.gaugeTimer();
+    const QTimer& motion = live.motionTimer();
+    const QPoint button = live.mainButton()->geometry().center();
+    const auto running = [](const QTimer& timer) {
+        return timer.isActive() ? timer.interval() : 0;
+    };
+    EXPECT_EQ(gauge.timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(motion.timerType(), Qt::PreciseTimer);
+
+    EXPECT_EQ(running(gauge), 0) << "the title";
+    EXPECT_EQ(running(motion), 0) << "the title";
+
+    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // START
+    EXPECT_EQ(running(gauge), 0) << "resting";
+    EXPECT_EQ(running(motion), 150) << "resting";
+
+    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // JUMP
+    ASSERT_EQ(live.round().GameState, GameStateValue::Charging);
+    EXPECT_EQ(running(gauge), 30) << "charging";
+    EXPECT_EQ(running(motion), 150) << "charging";
+    // Started by the click itself, not somewhere in a period that began earlier.
+    EXPECT_GE(gauge.remainingTime(), 20);
+    EXPECT_EQ(live.round().Power, -1);
+
+    QTest::mousePress(live.windowHandle(), Qt::RightButton, {}, button);
+    EXPECT_EQ(running(gauge), 0) << "launching";
+    EXPECT_EQ(running(motion), 80) << "launching";
+    QTest::mouseRelease(live.windowHandle(), Qt::RightButton, {}, button);
+    EXPECT_EQ(running(gauge), 0) << "flying";
+    EXPECT_EQ(running(motion), 80) << "flying";
+
+    // Off the field's right edge: the round ends and everything stands still.
+    live.round().JumperX = 6440;
+    live.Timer2_Timer();
+    ASSERT_EQ(live.round().GameState, GameStateValue::Finished);
+    EXPECT_EQ(running(gauge), 0) << "finished";
+    EXPECT_EQ(running(motion), 0) << "finished";
+
+    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // RETURN
+    ASSERT_EQ(live.round().GameState, GameStateValue::Title);
+    EXPECT_EQ(running(gauge), 0) << "back at the title";
+    EXPECT_EQ(running(motion), 0) << "back at the title";
+}
+
 TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {
     Form1 live(1, Form1::Clock::Live);
     live.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
-    EXPECT_TRUE(live.gaugeTimer().isActive());
-    EXPECT_FALSE(live.gaugeTimer().isSingleShot());
-    EXPECT_FALSE(live.motionTimer().isActive());
-    live.Timer1_Timer();
-    EXPECT_EQ(live.gaugeTimer().interval(), 30);
-    EXPECT_EQ(live.gaugeTimer().timerType(), Qt::PreciseTimer);
-
-    QTest::mouseClick(live.exitButton(), Qt::LeftButton);
+    QTest::mouseClick(live.exitButton(), Qt::LeftButton); // EXIT shows at the title only
     EXPECT_FALSE(live.isVisible());
-    EXPECT_FALSE(live.gaugeTimer().isActive());
+    EXPECT_FALSE(live.gaugeTimer().isActive() || live.motionTimer().isActive());
 
     Form1 closed(2, Form1::Clock::Live);
     closed.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&closed));
     closed.Command1_Click();
-    EXPECT_TRUE(closed.motionTimer().isActive());
-    EXPECT_EQ(closed.motionTimer().interval(), 150);
+    closed.Command1_Click(); // charging: both timers run
+    ASSERT_TRUE(closed.gaugeTimer().isActive() && closed.motionTimer().isActive());
     EXPECT_TRUE(closed.close());
     EXPECT_FALSE(closed.gaugeTimer().isActive() || closed.motionTimer().isActive());
 }
