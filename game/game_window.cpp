@@ -181,8 +181,8 @@ void Form1::createZoomKeys() {
     const auto addKey = [this](const QKeySequence& keys, auto action) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
     };
-    addKey(QKeySequence::ZoomIn, [this] { setZoom(zoom_ + 1); });
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { setZoom(zoom_ + 1); });
+    addKey(QKeySequence::ZoomIn, [this] { zoomIn(); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomIn(); });
     addKey(QKeySequence::ZoomOut, [this] { setZoom(zoom_ - 1); });
     addKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setZoom(1); });
 }
@@ -207,9 +207,30 @@ void Form1::setZoom(int zoom) {
     keepOnScreen();
 }
 
+void Form1::zoomIn() {
+    // The frame is what the window manager or the toolkit draws around the client area; on a
+    // screen that is scaled, both sizes are in the same logical pixels.
+    const QScreen* shownOn = screen();
+    const int fits = shownOn == nullptr ? MaxZoom
+                                        : largestZoomThatFits(shownOn->availableGeometry().size(),
+                                                              frameGeometry().size() - size());
+    if (zoom_ < fits)
+        setZoom(zoom_ + 1);
+}
+
+int Form1::largestZoomThatFits(QSize available, QSize frame) {
+    for (int zoom = MaxZoom; zoom > 1; --zoom) {
+        const QSize window = QSize(DrawingSurface::Width, DrawingSurface::Height) * zoom + frame;
+        if (window.width() <= available.width() && window.height() <= available.height())
+            return zoom;
+    }
+    return 1;
+}
+
 void Form1::keepOnScreen() {
     // A window that grows to the right and down may no longer fit where it stood; move it
-    // back onto the screen as far as it fits, top-left corner first.
+    // back onto the screen, top-left corner first. A Wayland client cannot place itself; there
+    // the compositor keeps it in view.
     const QScreen* shownOn = isVisible() ? screen() : nullptr;
     if (shownOn == nullptr)
         return;

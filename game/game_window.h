@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QPushButton;
+class QSize;
 
 namespace zepa {
 
@@ -59,6 +60,10 @@ public:
     static constexpr int MaxZoom = 4;
     int zoom() const { return zoom_; }
     void setZoom(int zoom);
+    // Ctrl+Plus: one step larger, unless the window would no longer fit its screen.
+    void zoomIn();
+    // The largest zoom whose window, frame included, fits in the available area; at least 1.
+    static int largestZoomThatFits(QSize available, QSize frame);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

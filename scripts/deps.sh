@@ -2,8 +2,17 @@
 # Installs the Debian packages that playing (deps.sh play) or testing (deps.sh test) needs, where missing.
 set -euo pipefail
 
-play=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-dejavu-core)
-test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev xvfb xauth xdotool x11-utils desktop-file-utils appstream dpkg-dev file)
+# qt6-wayland: Qt's platform plugin for a native Wayland session; without it Qt falls back to X11
+# through Xwayland.
+play=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-ipafont-gothic fonts-dejavu-core)
+# The end-to-end tests reach real display servers: Xvfb alone and under openbox, and a headless
+# sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
+# libwayland-dev). The package check runs lintian and installs the .deb into a fresh minimal
+# system made by mmdebstrap.
+test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev
+    xvfb xauth xdotool x11-utils openbox wmctrl
+    sway grim wtype libwayland-dev
+    desktop-file-utils appstream dpkg-dev file lintian mmdebstrap)
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -15,8 +16,11 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 int main(int argc, char* argv[]) {
-    // Widget tests need no display; a private runtime folder keeps Qt from warning.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Widget tests need no display; a private runtime folder keeps Qt from warning. The offscreen
+    // screen is made as large as a desktop's, so that every zoom fits on it.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::strcmp(platform, "offscreen") == 0)
+        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZEPA_OFFSCREEN_CONFIG, 1);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
         std::string folder = "/tmp/zepa-test-XXXXXX";
         if (mkdtemp(folder.data()) != nullptr)

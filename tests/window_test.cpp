@@ -248,6 +248,26 @@ TEST_F(WindowTest, ZoomMagnifiesTheWholeWindowInSharpBlocks) {
     EXPECT_EQ(state(), State::Charging);
 }
 
+// The largest zoom whose window, frame included, fits the screen's free area. A window of 446 x 277
+// at zoom 1 is 892 x 554 at 2, 1338 x 831 at 3 and 1784 x 1108 at 4.
+TEST(WindowZoom, StopsAtTheLargestWholeZoomThatFitsTheScreen) {
+    struct Case {
+        QSize available, frame;
+        int zoom;
+    };
+    const Case cases[] = {
+        {{1920, 1200}, {0, 0}, 4}, {{1784, 1108}, {0, 0}, 4},   {{1783, 1108}, {0, 0}, 3},
+        {{1920, 1107}, {0, 0}, 3}, {{1920, 1138}, {2, 30}, 4},  {{1920, 1137}, {2, 30}, 3},
+        {{1280, 1024}, {0, 0}, 2}, {{1024, 768}, {2, 30}, 2},   {{1024, 583}, {2, 30}, 1},
+        {{512, 384}, {0, 0}, 1},   {{892, 554}, {0, 0}, 2},     {{891, 554}, {0, 0}, 1},
+        {{200, 100}, {0, 0}, 1},   {{4000, 4000}, {10, 40}, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Form1::largestZoomThatFits(c.available, c.frame), c.zoom)
+            << c.available.width() << "x" << c.available.height() << " frame " << c.frame.width()
+            << "x" << c.frame.height();
+}
+
 TEST_F(WindowTest, AssistiveTechnologyHearsTheControlsAndTheResult) {
     const auto text = [](QWidget* widget, QAccessible::Text kind) {
         return QAccessible::queryAccessibleInterface(widget)->text(kind);
