@@ -1,5 +1,8 @@
 // The program's entry: creates the game window and runs the event loop until it closes.
 #include "game/game_window.h"
+#ifdef ZEPA_WAYLAND_FRAMES
+#include "app/wayland_frames.h"
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -30,10 +33,25 @@ QIcon windowIcon() {
     return icon;
 }
 
+// On Wayland, Qt 6.4 loads its EGL buffer integration (Mesa, and with it LLVM: some 50 MB) only
+// to learn whether it may draw a window frame itself, although this game draws no OpenGL. Where
+// the compositor draws the frame, Qt has no frame to draw, so it is told so before the first
+// window exists and never loads the integration. Elsewhere (a compositor without server-side
+// frames) Qt draws the frame as it always does.
+void leaveFramesToTheCompositor() {
+#ifdef ZEPA_WAYLAND_FRAMES
+    const char* const setting = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+    if (QGuiApplication::platformName() == QLatin1String("wayland") &&
+        !qEnvironmentVariableIsSet(setting) && zepa::compositorDrawsFrames())
+        qputenv(setting, "1");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    leaveFramesToTheCompositor();
 
     QApplication::setDesktopFileName(QStringLiteral("io.github.zepagame.ZepaGame"));
 

@@ -1,0 +1,10 @@
+// Whether the Wayland compositor this program talks to draws the frames of its windows itself.
+#pragma once
+
+namespace zepa {
+
+// True when the compositor offers server-side window frames (the xdg-decoration protocol). Asks
+// it over a short connection of its own; false where there is no compositor to ask.
+bool compositorDrawsFrames();
+
+} // namespace zepa
