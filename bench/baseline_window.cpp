@@ -1,8 +1,12 @@
 // A bare Qt window with the game window's size and kinds of controls, built only to be measured.
 //
-//   zepa_baseline             idles with a 30 ms timer, as the game does at its title
-//   zepa_baseline --repaint   also repaints the boxes a charging gauge changes, as plainly as Qt
-//                             allows
+//   zepa_baseline            no timer at all: what Qt and the display server cost a window that
+//                            waits, as the game does at its title and after a round
+//   zepa_baseline --rest     repaints the box of a blinking jumper every 150 ms
+//   zepa_baseline --charge   also repaints a gauge segment's box every 30 ms
+//   zepa_baseline --fly      repaints the box of a flying jumper every 80 ms
+//
+// Each mode does the visible work of the game in one of its states, as plainly as Qt allows.
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -20,14 +24,13 @@ namespace {
 constexpr int ClientWidth = 446;
 constexpr int ClientHeight = 277;
 
-// The game's timer runs every 30 ms for the whole run, so the floor idles the same way.
-constexpr int IdleTickMs = 30;
-
-// While a jump charges, each 30 ms tick fills one gauge segment and every 150 ms the jumper
-// blinks: the boxes the game repaints then.
+// The boxes the game repaints: a gauge segment every 30 ms while a jump charges, the jumper every
+// 150 ms while it stands and blinks, and every 80 ms while it flies.
 constexpr QRect GaugeSegment(189, 231, 11, 32);
 constexpr QRect Jumper(27, 186, 4, 3);
+constexpr int GaugeMs = 30;
 constexpr int BlinkMs = 150;
+constexpr int FlightStepMs = 80;
 
 // Shows a picture of the client area's size, as the game's surface view does.
 class ImageView : public QWidget {
@@ -59,11 +62,21 @@ private:
     QImage& image_;
 };
 
+// Starts a timer that repaints a box at the given period.
+void repaintEvery(QTimer& timer, int period, ImageView& view, const QRect& box) {
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &view, [&view, box] { view.toggle(box); });
+    timer.start(period);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const bool repaint = QApplication::arguments().contains(QStringLiteral("--repaint"));
+    const QStringList arguments = QApplication::arguments();
+    const bool charge = arguments.contains(QStringLiteral("--charge"));
+    const bool rest = charge || arguments.contains(QStringLiteral("--rest"));
+    const bool fly = arguments.contains(QStringLiteral("--fly"));
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("ZEPA baseline"));
@@ -85,18 +98,15 @@ int main(int argc, char* argv[]) {
     list.setGeometry(184, 168, 153, 20);
     first.setFocus();
 
-    QTimer idle;
-    idle.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&idle, &QTimer::timeout, &window, [&] {
-        if (repaint)
-            view.toggle(GaugeSegment);
-    });
-    idle.start(IdleTickMs);
+    QTimer gauge;
     QTimer blink;
-    blink.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&blink, &QTimer::timeout, &window, [&] { view.toggle(Jumper); });
-    if (repaint)
-        blink.start(BlinkMs);
+    QTimer flight;
+    if (charge)
+        repaintEvery(gauge, GaugeMs, view, GaugeSegment);
+    if (rest)
+        repaintEvery(blink, BlinkMs, view, Jumper);
+    if (fly)
+        repaintEvery(flight, FlightStepMs, view, Jumper);
 
     window.show();
     return QApplication::exec();

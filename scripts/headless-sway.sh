@@ -37,15 +37,21 @@ output HEADLESS-1 resolution $resolution position 0,0 scale $scale
 CONFIG
 
 sway_pid=
+log=$runtime.log
 cleanup() {
+    # A compositor that is gone before the command ended is worth a word: its clients failed.
+    if [ -n "$sway_pid" ] && ! kill -0 "$sway_pid" 2>/dev/null; then
+        echo "$0: sway ended early; its last words:" >&2
+        tail -n 20 "$log" >&2
+    fi
     [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
-    rm -rf "$runtime" "$config"
+    rm -rf "$runtime" "$config" "$log"
 }
 trap cleanup EXIT
 
 env -i PATH="$PATH" HOME=/nonexistent XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 \
-    "${as_user[@]}" sway -c "$config" >"$runtime.log" 2>&1 &
+    "${as_user[@]}" sway -c "$config" >"$log" 2>&1 &
 sway_pid=$!
 
 # Ready once its IPC socket answers.
@@ -61,11 +67,9 @@ for _ in $(seq 100); do
 done
 if [ -z "$socket" ]; then
     echo "$0: sway did not start:" >&2
-    cat "$runtime.log" >&2
-    rm -f "$runtime.log"
+    cat "$log" >&2
     exit 1
 fi
-rm -f "$runtime.log"
 
 status=0
 XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" QT_QPA_PLATFORM=wayland \
