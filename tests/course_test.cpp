@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zepa {
@@ -143,23 +145,51 @@ TEST(CourseBuilder, BlocksStayWholeAndNothingLandsBesideThem) {
     }
 }
 
-TEST(CourseBuilder, AnEmptyCourseGetsOneExtraPlatformPer171WhiteSamples) {
-    // With no random platforms the white run from x = 530 to 6110 is 559 samples long:
-    // three extras, at the 171st, 342nd and 513th sample, each 855 units left of it.
-    // The nine white samples right of a narrow goal (6290 to 6370) reach no threshold.
-    DrawingSurface surface = freshField();
-    RandomSource random(7);
-    BuildCourse(surface, 0, random);
+// Runs of unmarked samples on the mark row, made by hand on a course with no random platforms:
+// the row is marked from end to end and then opened again over the run. Samples lie every 10
+// units from x = 270 and a pixel column holds one or two of them; an extra platform comes on the
+// 171st white sample in a row, 855 units left of it, and the count starts again after it.
+struct GapCase {
+    const char* name;
+    std::optional<std::pair<float, float>> run; // where the row is opened; none: left as built
+    std::vector<float> extras;                  // left edges of the extra platforms, in order
+};
 
-    RandomSource replay(7);
-    for (const float x : {1375.0F, 3085.0F, 4795.0F}) {
-        const auto top = static_cast<float>(replay.next() * 2000 + 1250);
-        EXPECT_EQ(surface.ReadPixel(x, top), paletteColour(LightGreen)) << x;
-        EXPECT_EQ(surface.ReadPixel(x + 150, top + 400), paletteColour(LightGreen)) << x;
-        EXPECT_EQ(surface.ReadPixel(x - 20, top + 200), paletteColour(BrightWhite)) << x;
-        EXPECT_EQ(surface.ReadPixel(x + 170, top + 200), paletteColour(BrightWhite)) << x;
+TEST(CourseBuilder, AnExtraPlatformComesOnThe171stWhiteSampleInARow) {
+    const GapCase cases[] = {
+        // Columns 37 to 151 hold the samples 550 to 2240.
+        {"170 white samples get none", std::pair(550.0F, 2240.0F), {}},
+        // Columns 36 to 150 hold the samples 530 to 2230.
+        {"171 white samples get one", std::pair(530.0F, 2230.0F), {1375}},
+        {"341 white samples get one", std::pair(530.0F, 3930.0F), {1375}},
+        // From 550 the 171st sample is 2250 and the 342nd is 3960.
+        {"342 white samples get two", std::pair(550.0F, 3960.0F), {1395, 3105}},
+        // Unmarked, the white run from x = 530 to 6110 is 559 samples long: extras at the 171st,
+        // 342nd and 513th sample. The nine white samples right of a narrow goal (6290 to 6370)
+        // reach no threshold.
+        {"an empty course gets three", std::nullopt, {1375, 3085, 4795}},
+    };
+    for (const GapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingSurface surface = freshField();
+        if (c.run) {
+            surface.FilledBox(270, MarkRowY, 6380, MarkRowY, paletteColour(LightGreen));
+            surface.FilledBox(c.run->first, MarkRowY, c.run->second, MarkRowY,
+                              paletteColour(BrightWhite));
+        }
+        RandomSource random(7);
+        BuildCourse(surface, 0, random);
+
+        RandomSource replay(7);
+        for (const float x : c.extras) {
+            const auto top = static_cast<float>(replay.next() * 2000 + 1250);
+            EXPECT_EQ(surface.ReadPixel(x, top), paletteColour(LightGreen)) << x;
+            EXPECT_EQ(surface.ReadPixel(x + 150, top + 400), paletteColour(LightGreen)) << x;
+            EXPECT_EQ(surface.ReadPixel(x - 20, top + 200), paletteColour(BrightWhite)) << x;
+            EXPECT_EQ(surface.ReadPixel(x + 170, top + 200), paletteColour(BrightWhite)) << x;
+        }
+        EXPECT_EQ(random.next(), replay.next()); // one number for each extra, no more
     }
-    EXPECT_EQ(random.next(), replay.next()); // three numbers drawn, no more
 }
 
 } // namespace

@@ -321,12 +321,13 @@ private:
 
 struct Tally {
     long long events = 0, skipped = 0, rounds = 0, launches = 0, landings = 0, goals = 0, falls = 0,
-              returns = 0, doubleClickLaunches = 0, hides = 0, zooms = 0, texts = 0;
+              returns = 0, doubleClickLaunches = 0, hides = 0, zooms = 0, texts = 0, blinks = 0,
+              landingsOnACharge = 0; // landings after a launch with segments on the gauge
     void add(const Tally& t) {
         events += t.events, skipped += t.skipped, rounds += t.rounds, launches += t.launches;
         landings += t.landings, goals += t.goals, falls += t.falls, returns += t.returns;
         doubleClickLaunches += t.doubleClickLaunches, hides += t.hides, zooms += t.zooms;
-        texts += t.texts;
+        texts += t.texts, blinks += t.blinks, landingsOnACharge += t.landingsOnACharge;
     }
 };
 
@@ -435,6 +436,7 @@ public:
         ++tally_.events;
         const State before = window_.round().GameState;
         const int doubleClicks = doubleClicks_.count;
+        const int colour = window_.round().JumperColor;
         allowed_ = {before};
         run(e);
         QCoreApplication::processEvents();
@@ -448,17 +450,18 @@ public:
             grab_ = Grab::Unknown;
         const State after = window_.round().GameState;
         if (trace())
-            std::printf("fuzz: %-48s state %d -> %d, focus on %s\n", describe(e).c_str(),
-                        static_cast<int>(before), static_cast<int>(after),
+            std::printf("fuzz: %-48s %s -> %s, focus on %s\n", describe(e).c_str(),
+                        invariants::named(before).c_str(), invariants::named(after).c_str(),
                         window_.focusWidget() != nullptr
                             ? window_.focusWidget()->metaObject()->className()
                             : "nothing");
         countTransition(before, after, doubleClicks_.count != doubleClicks);
+        if (e.act == Act::Tick2 && after == before && window_.round().JumperColor != colour)
+            ++tally_.blinks;
         if (!allowed_.empty() &&
             std::find(allowed_.begin(), allowed_.end(), after) == allowed_.end())
-            return Violation{"transition", describe(e) + " took state " +
-                                               std::to_string(static_cast<int>(before)) + " to " +
-                                               std::to_string(static_cast<int>(after))};
+            return Violation{"transition", describe(e) + " took " + invariants::named(before) +
+                                               " to " + invariants::named(after)};
         if (auto broken = checker_->check())
             return broken;
         if (e.act == Act::Show || e.act == Act::Zoom || tally_.events % 256 == 0)
@@ -679,8 +682,12 @@ private:
             ++tally_.launches;
         if (launched && doubleClick)
             ++tally_.doubleClickLaunches;
-        if (before == State::Flying && after == State::Resting)
+        if (before == State::Flying && after == State::Resting) {
             ++tally_.landings;
+            // The gauge keeps the launch's Power through the flight.
+            if (window_.round().Power >= 0)
+                ++tally_.landingsOnACharge;
+        }
         if (after == State::Finished) {
             if (window_.surface().isLabelVisible(Label3))
                 ++tally_.goals;
@@ -755,6 +762,8 @@ struct Outcome {
     bool crashed = false;
     std::size_t at = 0; // the event after which it broke
     Tally tally;
+    State state = State::Title;     // after the last event played, before the episode's end
+    std::int16_t platformCount = 0; // of the round played last
 
     bool failed() const { return crashed || violation.has_value(); }
     std::string name() const { return crashed ? "crash" : (violation ? violation->name : ""); }
@@ -785,6 +794,8 @@ Outcome replay(std::uint64_t gameSeed, const std::vector<Event>& events) {
         }
     }
     outcome.at = events.size();
+    outcome.state = player.window().round().GameState;
+    outcome.platformCount = player.window().round().PlatformCount;
     outcome.violation = player.finish();
     outcome.tally = player.tally();
     crashContext.events = nullptr;
@@ -908,11 +919,16 @@ struct RunSettings {
     bool isolated = envNumber("ZEPA_FUZZ_ISOLATE", 0) != 0;
 };
 
-// Event lists shrunk from failures, each kept so that its fault stays away.
+// Event lists shrunk from failures, each kept so that its fault stays away. A list depends on
+// the course its seed lays and on the game's answers to its events; each case also says what it
+// must still make happen, so that a change elsewhere cannot quietly turn it into a list that
+// tests nothing.
 struct Regression {
     const char* name;
     std::uint64_t gameSeed;
     std::vector<Event> events;
+    const char* exercises;
+    bool (*happened)(const Outcome&);
 };
 
 const Regression Regressions[] = {
@@ -925,7 +941,9 @@ const Regression Regressions[] = {
          {Act::Release, 0, 127, 252},
          {Act::Key, 0, 0, 0},
          {Act::Press, 1, 160, 247},
-     }},
+     },
+     "one launch, by the right button's press at column 160",
+     [](const Outcome& o) { return o.tally.launches == 1 && o.state == State::Launching; }},
     // Found with run seed 3, episode 121 (and seed 9, episode 337): the level list's completer
     // matched "difficult" to the item "DIFFICULT" ignoring case and, when the list lost the
     // focus to START, replaced the typed text with the item, so a round meant as NORMAL was
@@ -936,6 +954,10 @@ const Regression Regressions[] = {
          {Act::Tab, 1, 0, 0},
          {Act::Text, 5, 0, 0},
          {Act::Click, 0, 90, 248},
+     },
+     "a round started from the text \"easy\", with 16 platforms",
+     [](const Outcome& o) {
+         return o.tally.texts == 1 && o.tally.rounds == 1 && o.platformCount == 16;
      }},
     // The lists below were found by running the fuzzer on builds broken on purpose (a check
     // that the fuzzer finds such faults at all); they pin the behaviour those faults broke.
@@ -945,23 +967,31 @@ const Regression Regressions[] = {
          {Act::Click, 0, 50, 253},
          {Act::Key, 0, 0, 0},
          {Act::DoublePress, 0, 51, 254},
-     }},
+     },
+     "one launch, by a press that reached the button as a double-click",
+     [](const Outcome& o) { return o.tally.doubleClickLaunches == 1; }},
     {"the course builder wipes every mark it read back",
      9470685475543521292ULL,
-     {{Act::Key, 0, 0, 0}}},
+     {{Act::Key, 0, 0, 0}},
+     "a round laid at NORMAL, whose goal mark reaches the mark row's last column",
+     [](const Outcome& o) { return o.tally.rounds == 1 && o.platformCount == 16; }},
     {"the jumper is drawn at every blink",
      9470685475543521292ULL,
      {
          {Act::Press, 0, 142, 236},
          {Act::Release, 0, 105, 263},
          {Act::Tick2, 0, 0, 0},
-     }},
+     },
+     "a round started and the jumper blinked",
+     [](const Outcome& o) { return o.tally.rounds == 1 && o.tally.blinks == 1; }},
     {"a Space release completes a click the mouse began, and the window shows the new round",
      9470685475543521292ULL,
      {
          {Act::DoublePress, 0, 74, 233},
          {Act::KeyUp, 0, 0, 0},
-     }},
+     },
+     "a round started by the Space release, with the mouse button still down",
+     [](const Outcome& o) { return o.tally.rounds == 1 && o.state == State::Resting; }},
     {"a landing clears the gauge",
      6263086002988701282ULL,
      {
@@ -973,7 +1003,9 @@ const Regression Regressions[] = {
          {Act::Tick2, 0, 0, 0},       {Act::Tick2, 0, 0, 0},     {Act::Tick2, 0, 0, 0},
          {Act::Tick2, 0, 0, 0},       {Act::Tick2, 0, 0, 0},     {Act::Tick2, 0, 0, 0},
          {Act::Tick2, 0, 0, 0},       {Act::Tick2, 0, 0, 0},
-     }},
+     },
+     "a landing after a launch with segments on the gauge",
+     [](const Outcome& o) { return o.tally.landingsOnACharge == 1 && o.state == State::Resting; }},
 };
 
 TEST(Fuzz, EveryShrunkFailureStaysFixed) {
@@ -983,85 +1015,143 @@ TEST(Fuzz, EveryShrunkFailureStaysFixed) {
         const Outcome o = replay(r.gameSeed, r.events);
         EXPECT_FALSE(o.failed()) << o.name() << " at event " << o.at << ": "
                                  << (o.violation ? o.violation->detail : "");
+        EXPECT_TRUE(r.happened(o))
+            << "the case no longer exercises what it was kept for: " << r.exercises << " ("
+            << o.tally.rounds << " rounds, " << o.tally.launches << " launches, "
+            << o.tally.landings << " landings, ending in " << invariants::named(o.state) << ")";
     }
 }
 
-// Where two pictures differ first, or nothing when they are the same.
-std::string difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return "sizes differ";
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
-    return "";
+// The invariant checker is worth its runs only if it notices a broken game. Each fault below is
+// planted behind the game's back at a moment of a round reached through the window's handlers,
+// and the checker must report it under its name.
+enum class Step { Click, Press, Release, GaugeTick, MotionTick, ToTheRightEdge };
+
+struct PlantedFault {
+    const char* fault;
+    std::vector<Step> moment;
+    void (*plant)(Form1&, DrawingSurface&);
+    const char* reported;
+    bool quickCheckFirst = false; // as the soak does: a check without the picture comes first
+};
+
+std::vector<Step> chargedFor(int ticks, std::vector<Step> then = {}) {
+    std::vector<Step> steps = {Step::Click, Step::Click};
+    steps.insert(steps.end(), static_cast<std::size_t>(ticks), Step::GaugeTick);
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
 }
 
-// The course exists only as pixels. A window covered by another, hidden, shown again and
-// repainted from scratch must show the very same picture, at zoom 1 and magnified.
-TEST(Fuzz, ACoveredHiddenAndShownWindowShowsTheSameCourse) {
-    quietenPlatform();
-    Form1 window(7, Form1::Clock::Manual);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    // A round in progress: the course, a jump's trail and a landing or an end.
-    window.levelList()->setEditText("EASY");
-    window.Command1_Click();
-    window.Command1_Click();
-    for (int tick = 0; tick < 6; ++tick)
+void play(Form1& window, Step step) {
+    switch (step) {
+    case Step::Click:
+        window.Command1_Click();
+        break;
+    case Step::Press:
+        window.Command1_MouseDown();
+        break;
+    case Step::Release:
+        window.Command1_MouseUp();
+        break;
+    case Step::GaugeTick:
         window.Timer1_Timer();
-    window.Command1_MouseDown();
-    window.Command1_MouseUp();
-    while (window.round().GameState == State::Flying)
+        break;
+    case Step::MotionTick:
         window.Timer2_Timer();
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        return window.screen()
-            ->grabWindow(window.winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        break;
+    case Step::ToTheRightEdge: // the last place inside the field, then the step out of it
+        window.round().JumperX = 6440;
+        window.Timer2_Timer();
+        break;
+    }
+}
+
+TEST(Invariants, EveryPlantedFaultIsReportedByName) {
+    const PlantedFault faults[] = {
+        {"the jumper painted in the other colour of its blink",
+         {Step::Click},
+         [](Form1& w, DrawingSurface& s) {
+             const Round& r = w.round();
+             s.FilledBox(r.JumperX, r.JumperY, r.JumperX + 40, r.JumperY + 40,
+                         paletteColour(LightRed));
+         },
+         "jumper"},
+        {"a gauge segment painted past the last one", chargedFor(18),
+         [](Form1&, DrawingSurface& s) {
+             s.FilledBox(6400, 3800, 6550, 4300, paletteColour(Yellow));
+         },
+         "colours"},
+        {"Power counted past the last segment", chargedFor(18),
+         [](Form1& w, DrawingSurface&) { w.round().Power = 18; }, "power"},
+        {"a segment shown that the gauge has not reached, in a row the quick look skips",
+         chargedFor(3),
+         [](Form1&, DrawingSurface& s) {
+             s.FilledBox(3850, 3800, 3850, 3800, paletteColour(Yellow)); // segment 5's top row
+         },
+         "gauge", true},
+        {"a result label over a running round",
+         chargedFor(2, {Step::Press, Step::Release, Step::MotionTick}),
+         [](Form1&, DrawingSurface& s) { s.showLabel(Label2); }, "result"},
+        {"a stray pixel on the field in a colour the game never paints there",
+         {Step::Click},
+         [](Form1&, DrawingSurface& s) {
+             s.FilledBox(3000, 1000, 3000, 1000, paletteColour(Yellow));
+         },
+         "colours",
+         true},
+        {"a mark left on the field's top row",
+         {Step::Click},
+         [](Form1&, DrawingSurface& s) {
+             s.FilledBox(3000, 190, 3000, 190, paletteColour(LightGreen));
+         },
+         "marks"},
+        {"a pixel of the title screen changed",
+         {},
+         [](Form1&, DrawingSurface& s) { s.FilledBox(100, 100, 100, 100, paletteColour(Blue)); },
+         "title"},
+        {"the round's caption kept after its end",
+         chargedFor(0, {Step::Press, Step::Release, Step::ToTheRightEdge}),
+         [](Form1& w, DrawingSurface&) { w.mainButton()->setText("JUMP"); }, "caption"},
+        {"a launch stronger than the segments shown", chargedFor(3, {Step::Press}),
+         [](Form1& w, DrawingSurface&) { w.round().VelocityY = -80; }, "launch"},
+        {"a round played at another level than its text",
+         {},
+         [](Form1& w, DrawingSurface&) {
+             w.Command1_Click(); // NORMAL
+             w.round().PlatformCount = 25;
+         },
+         "level"},
+        {"the gauge timer left running after the launch", chargedFor(1, {Step::Press}),
+         [](Form1& w, DrawingSurface&) { w.round().Timer1Interval = w.round().Timer2Interval; },
+         "timers"},
+        {"a landing that leaves the motion timer at the flight's pace",
+         chargedFor(0, {Step::Press, Step::Release}),
+         [](Form1& w, DrawingSurface&) {
+             w.Timer2_Timer(); // no strength: it lands where it stood
+             w.round().Timer2Interval = 80;
+         },
+         "timers"},
     };
-    const QImage before = shown();
-    const QImage course = window.surface().image().copy();
-    invariants::Checker checker(window);
-    const std::optional<Violation> first = checker.checkShown();
-    ASSERT_FALSE(first) << first->detail;
-
-    QWidget cover;
-    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    cover.setGeometry(window.geometry());
-    QPalette black = cover.palette();
-    black.setColor(QPalette::Window, Qt::black);
-    cover.setPalette(black);
-    cover.setAutoFillBackground(true);
-    cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-    cover.raise();
-    QCoreApplication::processEvents();
-    cover.hide();
-    window.hide();
-    QCoreApplication::processEvents();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.repaint();
-    EXPECT_EQ(difference(shown(), before), "");
-    EXPECT_EQ(difference(window.grab().toImage().convertToFormat(QImage::Format_RGB32), before),
-              "");
-    EXPECT_EQ(window.surface().image(), course);
-
-    // Magnified, hidden and shown: every pixel a block of the same colour; back at zoom 1, the
-    // same picture as before.
-    window.setZoom(2);
-    window.hide();
-    QCoreApplication::processEvents();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const std::optional<Violation> magnified = checker.checkShown();
-    EXPECT_FALSE(magnified) << magnified->detail;
-    window.setZoom(1);
-    EXPECT_EQ(difference(shown(), before), "");
-    EXPECT_EQ(window.surface().image(), course);
+    for (const PlantedFault& f : faults) {
+        SCOPED_TRACE(f.fault);
+        Form1 window(7, Form1::Clock::Manual);
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+        invariants::Checker checker(window);
+        for (const Step step : f.moment) {
+            play(window, step);
+            const std::optional<Violation> sound = checker.check();
+            ASSERT_FALSE(sound) << "before the fault: " << sound->name << ": " << sound->detail;
+        }
+        // Planted behind the game's back, as a stray write would be.
+        f.plant(window, const_cast<DrawingSurface&>(window.surface()));
+        std::optional<Violation> found = f.quickCheckFirst ? checker.check(false) : std::nullopt;
+        if (!found)
+            found = checker.check();
+        ASSERT_TRUE(found) << "not reported";
+        EXPECT_EQ(found->name, f.reported) << found->detail;
+    }
 }
 
 TEST(Fuzz, NoSequenceOfEventsBreaksTheGame) {

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -43,21 +44,30 @@ inline PixelBox pixelBox(double x1, double y1, double x2, double y2) {
 inline const PixelBox Field = pixelBox(200, 200, 6500, 3650);
 inline const PixelBox Gauge = pixelBox(2800, 3800, 6350, 4300);
 
-// The level table, written out again so that the game's own lookup is checked, not trusted.
-inline int platformCountFor(const QString& text) {
-    if (text == QStringLiteral("EASY"))
-        return 25;
-    if (text == QStringLiteral("DIFFICULT"))
-        return 10;
-    if (text == QStringLiteral("MANIA"))
-        return 6;
-    return 16;
+using State = GameStateValue;
+
+// A state's name for messages; nullptr for a value that names no state.
+inline const char* stateName(State state) {
+    switch (state) {
+    case State::Title:
+        return "Title";
+    case State::Resting:
+        return "Resting";
+    case State::Charging:
+        return "Charging";
+    case State::Launching:
+        return "Launching";
+    case State::Flying:
+        return "Flying";
+    case State::Finished:
+        return "Finished";
+    }
+    return nullptr;
 }
 
-inline const char* captionFor(int state) {
-    if (state == 0)
-        return "START";
-    return state == 5 ? "RETURN" : "JUMP";
+inline std::string named(State state) {
+    const char* name = stateName(state);
+    return name != nullptr ? name : "GameState " + std::to_string(static_cast<int>(state));
 }
 
 // Follows one window from its creation. Pixels are checked only in the rows that changed since
@@ -72,6 +82,7 @@ public:
             for (int c = segment.left; c <= segment.right; ++c)
                 segmentAt_[static_cast<std::size_t>(c)] = k;
         }
+        previousState_ = window.round().GameState;
         previousText_ = window.levelList()->currentText();
     }
 
@@ -79,19 +90,21 @@ public:
     // picture skips comparing the surface with the last one checked; the next full check
     // catches up with every pixel that changed in between.
     std::optional<Violation> check(bool picture = true) {
-        const int state = static_cast<int>(window_.round().GameState);
+        const State state = window_.round().GameState;
         // Leaving the title must repaint everything: a title pixel that survived into a round
         // would be missed by a check of changed rows alone.
-        if (previousState_ == 0 && state != 0)
+        if (previousState_ == State::Title && state != State::Title)
             wholePicture_ = true;
         std::optional<Violation> broken = checkRound();
         if (!broken)
             broken = checkControls();
         if (!broken && picture)
             broken = checkPicture();
-        if (!broken && state != 0)
+        if (!broken && state != State::Title)
             broken = checkGauge();
-        if (!broken && state != 0)
+        if (!broken && state == State::Launching)
+            broken = checkLaunch();
+        if (!broken && state != State::Title)
             broken = checkJumper();
         previousState_ = state;
         previousText_ = window_.levelList()->currentText();
@@ -136,8 +149,6 @@ public:
     }
 
 private:
-    using State = GameStateValue;
-
     static std::optional<Violation> fail(const std::string& name, const std::string& detail) {
         return Violation{name, detail};
     }
@@ -151,49 +162,88 @@ private:
         return std::to_string(s.width()) + "x" + std::to_string(s.height());
     }
 
+    // Learns a value the first time it is seen; afterwards it must stay the same.
+    template <typename T> static bool same(std::optional<T>& known, const T& seen) {
+        if (!known)
+            known = seen;
+        return *known == seen;
+    }
+
     std::optional<Violation> checkRound() {
         const Round& round = window_.round();
-        const int state = static_cast<int>(round.GameState);
-        if (state < 0 || state > 5)
-            return fail("state", "GameState " + std::to_string(state));
-        const QString caption = window_.mainButton()->text();
-        if (caption != QLatin1String(captionFor(state)))
-            return fail("caption",
-                        "\"" + caption.toStdString() + "\" in state " + std::to_string(state));
+        const State state = round.GameState;
+        if (stateName(state) == nullptr)
+            return fail("state", named(state));
+        if (auto broken = checkCaption(state))
+            return broken;
         if (round.Power < -1 || round.Power > 17)
             return fail("power", "Power " + std::to_string(round.Power));
-        if (round.Timer1Interval != (state == 2 ? 30 : 0))
-            return fail("timers", "Timer1 at " + std::to_string(round.Timer1Interval) +
-                                      " ms in state " + std::to_string(state));
-        if (previousState_ == 0 && state == 1) {
-            const int expected = platformCountFor(previousText_);
-            if (round.PlatformCount != expected)
-                return fail("level", "PlatformCount " + std::to_string(round.PlatformCount) +
-                                         " for a level text that gives " +
-                                         std::to_string(expected));
-        }
-        if (state == 0)
-            return round.Timer2Interval == 0
-                       ? std::nullopt
-                       : fail("timers", "Timer2 at " + std::to_string(round.Timer2Interval) +
-                                            " ms on the title");
+        if (auto broken = checkTimers(state))
+            return broken;
+        if (state == State::Title)
+            return std::nullopt;
 
+        // The level is read from the list's text when the round starts, by the game's own
+        // lookup (which has a table test of its own), and holds until the round ends.
+        if (previousState_ == State::Title) {
+            roundLevel_ = previousText_.left(20).toStdString();
+            roundPlatformCount_ = Round::platformCountFor(previousText_);
+        }
+        if (!same(roundPlatformCount_, round.PlatformCount))
+            return fail("level", "PlatformCount " + std::to_string(round.PlatformCount) +
+                                     " in a round begun with the level text \"" + roundLevel_ +
+                                     "\", which gives " + std::to_string(*roundPlatformCount_));
         if (round.JumperX < 380 || (round.JumperX - 380) % 60 != 0 || round.JumperY % 20 != 0 ||
             round.VelocityY % 20 != 0)
             return fail("position", "jumper at " + point(round.JumperX, round.JumperY) +
                                         " moving " + std::to_string(round.VelocityY));
         if (round.JumperColor != Blue && round.JumperColor != LightRed)
             return fail("position", "JumperColor " + std::to_string(round.JumperColor));
-        const int count = round.PlatformCount;
-        if (count != 25 && count != 16 && count != 10 && count != 6)
-            return fail("level", "PlatformCount " + std::to_string(count));
-        if (state == 3 && round.VelocityY != -20 * (round.Power + 1))
-            return fail("launch", "VelocityY " + std::to_string(round.VelocityY) + " with Power " +
-                                      std::to_string(round.Power));
-        const int motion = state <= 2 ? 150 : state == 5 ? 0 : 80;
-        if (round.Timer2Interval != motion)
-            return fail("timers", "Timer2 at " + std::to_string(round.Timer2Interval) +
-                                      " ms in state " + std::to_string(state));
+        return std::nullopt;
+    }
+
+    // The caption tells the phase: one on the title, one from the start of a round until its
+    // end, one when it has ended; each the same every time, and no two alike. The words
+    // themselves are the window tests' business.
+    std::optional<Violation> checkCaption(State state) {
+        const std::size_t phase = state == State::Title ? 0 : state == State::Finished ? 2 : 1;
+        const QString caption = window_.mainButton()->text();
+        const auto shown = [&] { return "\"" + caption.toStdString() + "\" in " + named(state); };
+        if (!captions_[phase]) {
+            for (const std::optional<QString>& other : captions_)
+                if (other && *other == caption)
+                    return fail("caption", shown() + ", the caption of another phase");
+        }
+        if (!same(captions_[phase], caption))
+            return fail("caption", shown() + " where it was \"" + captions_[phase]->toStdString() +
+                                       "\" before");
+        return std::nullopt;
+    }
+
+    // A timer runs only while it has something to change on the screen: the gauge timer exactly
+    // while the gauge charges, the motion timer from the start of a round until its end. Each
+    // keeps one pace for what it drives, and a flight moves faster than the jumper blinks. The
+    // intervals themselves are the round tests' business.
+    std::optional<Violation> checkTimers(State state) {
+        const Round& round = window_.round();
+        const auto pace = [](int interval) {
+            return interval == 0 ? std::string("stopped") : std::to_string(interval) + " ms";
+        };
+        const bool charging = state == State::Charging;
+        if ((round.Timer1Interval != 0) != charging ||
+            (charging && !same(gaugePace_, round.Timer1Interval)))
+            return fail("timers",
+                        "the gauge timer " + pace(round.Timer1Interval) + " in " + named(state));
+        const bool still = state == State::Title || state == State::Finished;
+        const bool standing = state == State::Resting || charging;
+        std::optional<int>& known = standing ? standingPace_ : flightPace_;
+        if ((round.Timer2Interval == 0) != still || (!still && !same(known, round.Timer2Interval)))
+            return fail("timers", "the motion timer " + pace(round.Timer2Interval) + " in " +
+                                      named(state) +
+                                      (!still && known ? ", earlier " + pace(*known) : ""));
+        if (standingPace_ && flightPace_ && *flightPace_ >= *standingPace_)
+            return fail("timers", "a flight steps every " + pace(*flightPace_) +
+                                      ", no faster than the blink every " + pace(*standingPace_));
         return std::nullopt;
     }
 
@@ -214,8 +264,8 @@ private:
             int(surface.isLabelVisible(Label2)) + int(surface.isLabelVisible(Label3));
         const bool finished = window_.round().GameState == State::Finished;
         if (results > 1 || (finished && results != 1) || (!finished && results != 0))
-            return fail("result", std::to_string(results) + " result labels shown in state " +
-                                      std::to_string(static_cast<int>(window_.round().GameState)));
+            return fail("result", std::to_string(results) + " result labels shown in " +
+                                      named(window_.round().GameState));
         return std::nullopt;
     }
 
@@ -223,11 +273,11 @@ private:
     // state the game is in now.
     std::optional<Violation> checkPicture() {
         const QImage& image = window_.surface().image();
-        const int state = static_cast<int>(window_.round().GameState);
+        const State state = window_.round().GameState;
         if (image.cacheKey() == lastKey_ && !wholePicture_)
             return std::nullopt;
         lastKey_ = image.cacheKey();
-        const bool whole = std::exchange(wholePicture_, false) && state != 0;
+        const bool whole = std::exchange(wholePicture_, false) && state != State::Title;
         const auto bytes = static_cast<std::size_t>(image.bytesPerLine());
         for (int r = 0; r < DrawingSurface::Height; ++r) {
             const uchar* now = image.constScanLine(r);
@@ -236,11 +286,11 @@ private:
                 continue;
             std::memcpy(before, now, bytes);
             gaugeDirty_ = gaugeDirty_ || (r >= Gauge.top && r <= Gauge.bottom);
-            if (state != 0)
+            if (state != State::Title)
                 if (auto broken = checkRow(image, r, state))
                     return broken;
         }
-        if (state == 0 && image != title_)
+        if (state == State::Title && image != title_)
             return fail("title", "the title screen differs from the one the game opened on");
         return std::nullopt;
     }
@@ -248,7 +298,7 @@ private:
     // One pixel row during a round: the field holds only the course's colours, its top row is
     // white again after the course builder wiped its marks, a result label may show at the end,
     // and everything outside the field and the gauge is background.
-    std::optional<Violation> checkRow(const QImage& image, int r, int state) {
+    std::optional<Violation> checkRow(const QImage& image, int r, State state) {
         const DrawingSurface& surface = window_.surface();
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(r));
         const auto at = [&](int c) { return static_cast<Colour>(line[c] & 0xFFFFFFU); };
@@ -272,7 +322,7 @@ private:
         }
         // A result label, painted at the end of a round, is text on white: any colour.
         int labelLeft = Field.right + 1, labelRight = Field.right;
-        if (state == 5)
+        if (state == State::Finished)
             for (const int label : {Label2, Label3})
                 if (surface.isLabelVisible(label)) {
                     const QRect rect = surface.label(label).rect;
@@ -287,7 +337,7 @@ private:
                 colour != paletteColour(Green) && colour != paletteColour(LightMagenta) &&
                 colour != paletteColour(Blue) && colour != paletteColour(LightRed))
                 return fail("colours", "the field holds " + hex(colour) + " at " + point(c, r) +
-                                           " in state " + std::to_string(state));
+                                           " in " + named(state));
         }
         return std::nullopt;
     }
@@ -298,8 +348,8 @@ private:
     // enough to see that the gauge was left alone.
     std::optional<Violation> checkGauge() {
         const QImage& image = window_.surface().image();
-        const int state = static_cast<int>(window_.round().GameState);
-        const int shown = state == 1 ? -1 : window_.round().Power;
+        const State state = window_.round().GameState;
+        const int shown = state == State::Resting ? -1 : window_.round().Power;
         const bool whole = shown != gaugeShown_ || std::exchange(gaugeDirty_, false);
         if (!whole && image.cacheKey() == gaugeKey_)
             return std::nullopt;
@@ -316,18 +366,38 @@ private:
                 const auto colour = static_cast<Colour>(line[c] & 0xFFFFFFU);
                 if (colour != expected)
                     return fail("gauge", "gauge pixel " + point(c, r) + " is " + hex(colour) +
-                                             " with Power " + std::to_string(shown) + " in state " +
-                                             std::to_string(state));
+                                             " with Power " + std::to_string(shown) + " in " +
+                                             named(state));
             }
         }
         return std::nullopt;
     }
 
-    // Inside the field the jumper is always drawn where it is, in its colour.
+    // Launching: the strength is what the gauge shows, 20 units a tick for each yellow segment
+    // on it when the button went down.
+    std::optional<Violation> checkLaunch() {
+        const auto* line = reinterpret_cast<const QRgb*>(
+            window_.surface().image().constScanLine((Gauge.top + Gauge.bottom) / 2));
+        int segments = 0;
+        bool inSegment = false;
+        for (int c = Gauge.left; c <= Gauge.right; ++c) {
+            const bool yellow = static_cast<Colour>(line[c] & 0xFFFFFFU) == paletteColour(Yellow);
+            segments += yellow && !inSegment ? 1 : 0;
+            inSegment = yellow;
+        }
+        const int velocity = window_.round().VelocityY;
+        if (velocity != -20 * segments)
+            return fail("launch", "VelocityY " + std::to_string(velocity) + " with " +
+                                      std::to_string(segments) + " segments shown");
+        return std::nullopt;
+    }
+
+    // Wherever the jumper's square lies wholly inside the field, clear of its edges, it is drawn
+    // there in its colour.
     std::optional<Violation> checkJumper() {
         const Round& round = window_.round();
         const int x = round.JumperX, y = round.JumperY;
-        if (!(x > 200 && x < 6460 && y > 200 && y < 3610))
+        if (!(x > 200 && y > 200 && x + 40 < 6500 && y + 40 < 3650))
             return std::nullopt;
         const PixelBox square = pixelBox(x, y, x + 40, y + 40);
         const Colour colour = paletteColour(round.JumperColor);
@@ -348,8 +418,12 @@ private:
     int gaugeShown_ = -2;
     bool wholePicture_ = false;
     bool gaugeDirty_ = true;
-    int previousState_ = 0;
+    State previousState_ = State::Title;
     QString previousText_;
+    std::optional<std::int16_t> roundPlatformCount_; // as the level text gave it at the start
+    std::string roundLevel_;
+    std::array<std::optional<QString>, 3> captions_; // title, round, end
+    std::optional<int> gaugePace_, standingPace_, flightPace_;
     std::array<int, DrawingSurface::Width> segmentAt_ = [] {
         std::array<int, DrawingSurface::Width> none{};
         none.fill(-1);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zepa {
 namespace {
@@ -147,8 +149,16 @@ TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewC
 }
 
 TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted) {
-    // Pressing before the first gauge tick launches with no strength at all.
-    for (int ticks = 0; ticks <= 18; ++ticks) {
+    // Gauge ticks before the press, and the launch velocity. A press before the first tick has
+    // no strength at all; the 19th tick wraps the gauge to its first segment again, where the
+    // ticks charged and the segments shown part ways.
+    const std::pair<int, int> cases[] = {
+        {0, 0},     {1, -20},   {2, -40},   {3, -60},   {4, -80},   {5, -100},
+        {6, -120},  {7, -140},  {8, -160},  {9, -180},  {10, -200}, {11, -220},
+        {12, -240}, {13, -260}, {14, -280}, {15, -300}, {16, -320}, {17, -340},
+        {18, -360}, {19, -20},  {20, -40},  {36, -360}, {37, -20},
+    };
+    for (const auto& [ticks, velocity] : cases) {
         round.GameState = State::Resting;
         round.click("");
         for (int t = 0; t < ticks; ++t)
@@ -156,7 +166,7 @@ TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted) {
         round.mouseDown();
         EXPECT_EQ(round.GameState, State::Launching);
         EXPECT_EQ(round.Timer2Interval, 80);
-        EXPECT_EQ(round.VelocityY, ticks == 0 ? 0 : -20 * ticks) << ticks << " ticks";
+        EXPECT_EQ(round.VelocityY, velocity) << ticks << " ticks";
     }
 }
 
@@ -257,6 +267,15 @@ struct Painted {
     int colour;
 };
 
+// A colour expected at a point once the flight has ended.
+struct Seen {
+    float x, y;
+    Colour colour;
+};
+
+constexpr Colour White = paletteColour(BrightWhite);
+constexpr Colour Jumper = paletteColour(Blue);
+
 // A flight on a hand-made scene, ticked until it ends. Positions follow from the arc:
 // after n ticks from (x0, y0) at velocity V the jumper stands at x0 + 60n, y0 + nV + 10n(n-1).
 struct FlightCase {
@@ -267,6 +286,7 @@ struct FlightCase {
     State end;
     int endX, endY;
     std::optional<int> label; // the result label shown
+    std::vector<Seen> seen;   // what the flight left on the field
 };
 
 TEST_F(RoundTest, FlightsOnHandMadeScenes) {
@@ -281,7 +301,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Resting,
          1060,
          1960,
-         {}},
+         {},
+         {{1080, 1980, Jumper}}},
         {"one corner over a platform is enough",
          {{1090, 2000, 1400, 2400, LightGreen}},
          1000,
@@ -291,7 +312,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Resting,
          1060,
          1960,
-         {}},
+         {},
+         {{1080, 1980, Jumper}}},
         {"landing on the Green start block",
          {{270, 3100, 520, 3650, Green}},
          320,
@@ -301,7 +323,31 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Resting,
          440,
          3060,
-         {}},
+         {},
+         {{460, 3080, Jumper}}},
+        // The landing's edge: a step of 20 up still lands, a step of 40 up does not.
+        {"reaching the top of the arc over a platform lands",
+         {platform},
+         1000,
+         2100,
+         -20,
+         1,
+         State::Resting,
+         1060,
+         2080,
+         {},
+         {{1080, 2100, Jumper}}},
+        {"a step of 40 up into a platform flies on, and the step of 20 up after it lands",
+         {platform},
+         1000,
+         2160,
+         -40,
+         2,
+         State::Resting,
+         1120,
+         2100,
+         {},
+         {{1080, 2140, Jumper}, {1140, 2120, Jumper}}},
         {"rising through a platform does not land",
          {platform},
          1000,
@@ -311,7 +357,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          2140,
          3720,
-         Label2},
+         Label2,
+         {}},
         {"rising through a platform onto the goal reaches it",
          {{900, 2000, 1080, 2400, LightGreen}, {1090, 2000, 1300, 2400, LightMagenta}},
          1000,
@@ -321,7 +368,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          1060,
          2100,
-         Label3},
+         Label3,
+         {{1080, 2120, Jumper}}},
         {"coming down onto the goal",
          {{6120, 3100, 6370, 3650, LightMagenta}},
          6000,
@@ -331,7 +379,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          6180,
          3060,
-         Label3},
+         Label3,
+         {{6200, 3080, Jumper}}},
         {"a step longer than a platform passes through it",
          {{700, 2000, 1400, 2400, LightGreen}},
          700,
@@ -341,7 +390,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          1000,
          3820,
-         Label2},
+         Label2,
+         {}},
         {"a trail square hides the platform under it",
          {platform, {900, 2000, 1400, 2100, Blue}},
          1000,
@@ -351,9 +401,64 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Resting,
          1240,
          2080,
+         {},
+         {{1260, 2100, Jumper}}},
+        // The field's edges: the last place inside is drawn, the first outside ends the round.
+        {"the last place inside the right edge is drawn",
+         {},
+         6380,
+         2000,
+         0,
+         2,
+         State::Finished,
+         6500,
+         2020,
+         Label2,
+         {{6460, 2020, Jumper}}},
+        {"leaving at the right edge",
+         {},
+         6440,
+         2000,
+         0,
+         1,
+         State::Finished,
+         6500,
+         2000,
+         Label2,
          {}},
-        {"leaving at the right edge", {}, 6440, 2000, 0, 1, State::Finished, 6500, 2000, Label2},
-        {"falling below the field", {}, 1000, 3560, 40, 2, State::Finished, 1120, 3660, Label2},
+        {"falling below the field",
+         {},
+         1000,
+         3560,
+         40,
+         2,
+         State::Finished,
+         1120,
+         3660,
+         Label2,
+         {{1080, 3620, Jumper}}},
+        {"the first place below the field's bottom ends the round undrawn",
+         {},
+         1000,
+         3600,
+         20,
+         1,
+         State::Finished,
+         1060,
+         3620,
+         Label2,
+         {{1080, 3630, White}}},
+        {"at the field's top edge the jumper is not drawn, one step below it is",
+         {{900, 300, 1400, 700, LightGreen}},
+         1000,
+         260,
+         -40,
+         5,
+         State::Resting,
+         1300,
+         260,
+         {},
+         {{1080, 240, Jumper}, {1140, 220, White}, {1200, 220, White}, {1260, 240, Jumper}}},
         {"a full-strength launch from the start block",
          {},
          380,
@@ -363,7 +468,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          2720,
          3840,
-         Label2},
+         Label2,
+         {}},
     };
     for (const FlightCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,10 +502,8 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
         EXPECT_EQ(round.Timer2Interval, landed ? 150 : 0); // blinking again, or still
         // A landing clears the gauge; a finish leaves it as it was.
         EXPECT_EQ(surface.ReadPixel(2875, 4050), landed ? Face : paletteColour(Yellow));
-        const bool inField = c.endX > 200 && c.endX < 6460 && c.endY > 200 && c.endY < 3610;
-        if (inField) {
-            EXPECT_EQ(surface.ReadPixel(c.endX + 20, c.endY + 20), paletteColour(Blue));
-        }
+        for (const Seen& seen : c.seen)
+            EXPECT_EQ(surface.ReadPixel(seen.x, seen.y), seen.colour) << seen.x << "," << seen.y;
     }
 }
 

@@ -171,8 +171,8 @@ private:
     bool expect(State wanted, const char* after) {
         if (state() == wanted)
             return true;
-        return broke(std::string("state ") + std::to_string(static_cast<int>(state())) + " after " +
-                     after + (byMouse_ ? " by mouse" : ""));
+        return broke(invariants::named(state()) + " after " + after +
+                     (byMouse_ ? " by mouse" : ""));
     }
     bool broke(const std::string& what) {
         failure_ = "round " + std::to_string(outcomes_.rounds) + ": " + what;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace zepa {
 namespace {
@@ -33,41 +34,54 @@ TEST(PixelMapping, RowsRoundToNearest) {
         EXPECT_EQ(DrawingSurface::row(c.units), c.pixel) << "y = " << c.units;
 }
 
-TEST(Surface, FilledBoxCoversBothEdgesAndNothingElse) {
-    DrawingSurface surface(Face);
+// Which pixels a box or a straight line paints: every pixel of its extent, both edges included,
+// and none around it, worked out by hand from the pixel mapping.
+struct PaintCase {
+    const char* name;
+    bool line; // DrawLine rather than FilledBox
+    float x1, y1, x2, y2;
+    std::optional<QRect> painted; // columns and rows, both edges included; none: nothing
+};
+
+TEST(Surface, BoxesAndLinesPaintTheirWholeExtentAndNothingElse) {
+    const auto pixels = [](int left, int top, int right, int bottom) {
+        return std::optional<QRect>(QRect(QPoint(left, top), QPoint(right, bottom)));
+    };
+    const PaintCase cases[] = {
+        {"the start block, corners given the other way round", false, 520, 3650, 270, 3100,
+         pixels(18, 189, 35, 222)},
+        {"a flat box: one pixel row", false, 270, 190, 520, 190, pixels(18, 12, 35, 12)},
+        {"the playing field", false, 200, 200, 6500, 3650, pixels(13, 12, 438, 222)},
+        {"the jumper on the start block", false, 380, 3060, 420, 3100, pixels(26, 186, 28, 189)},
+        {"the gauge's last segment", false, 6200, 3800, 6350, 4300, pixels(418, 231, 428, 262)},
+        {"a box reaching past the grid on every side", false, -1.0e9F, -1.0e9F, 1.0e9F, 1.0e9F,
+         pixels(0, 0, 445, 276)},
+        {"a box wholly below and right of the grid", false, 7000, 5000, 8000, 6000, std::nullopt},
+        // The wipe of the mark row reaches column 430, the column of a mark ending at 6370.
+        {"the mark row's wipe", true, 270, 190, 6380, 190, pixels(18, 12, 430, 12)},
+    };
     const Colour red = paletteColour(LightRed);
-    // Corners given either way round paint the same pixels.
-    surface.FilledBox(520, 3650, 270, 3100, red);
-    const int left = DrawingSurface::column(270), right = DrawingSurface::column(520);
-    const int top = DrawingSurface::row(3100), bottom = DrawingSurface::row(3650);
-    for (int r = top - 1; r <= bottom + 1; ++r)
-        for (int c = left - 1; c <= right + 1; ++c) {
-            const bool inside = c >= left && c <= right && r >= top && r <= bottom;
-            EXPECT_EQ(surface.pixelAt(c, r), inside ? red : Face) << c << "," << r;
-        }
-}
-
-TEST(Surface, FlatBoxPaintsOnePixelRow) {
-    DrawingSurface surface(Face);
-    surface.FilledBox(270, 190, 520, 190, paletteColour(LightGreen));
-    for (int c = 18; c <= 35; ++c) {
-        EXPECT_EQ(surface.pixelAt(c, 12), paletteColour(LightGreen));
-        EXPECT_EQ(surface.pixelAt(c, 11), Face);
-        EXPECT_EQ(surface.pixelAt(c, 13), Face);
+    for (const PaintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingSurface surface(Face);
+        if (c.line)
+            surface.DrawLine(c.x1, c.y1, c.x2, c.y2, red);
+        else
+            surface.FilledBox(c.x1, c.y1, c.x2, c.y2, red);
+        int wrong = 0;
+        QPoint first(-1, -1);
+        for (int r = 0; r < DrawingSurface::Height; ++r)
+            for (int col = 0; col < DrawingSurface::Width; ++col) {
+                const bool inside = c.painted && c.painted->contains(col, r);
+                if (surface.pixelAt(col, r) != (inside ? red : Face) && wrong++ == 0)
+                    first = QPoint(col, r);
+            }
+        EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first.x() << "," << first.y();
     }
-    EXPECT_EQ(surface.pixelAt(17, 12), Face);
-    EXPECT_EQ(surface.pixelAt(36, 12), Face);
 }
 
-TEST(Surface, LineCoversBothEndPixels) {
+TEST(Surface, ASlantedLinePaintsOnePixelPerColumnFromEndToEnd) {
     DrawingSurface surface(Face);
-    surface.DrawLine(270, 190, 6380, 190, paletteColour(Yellow));
-    EXPECT_EQ(surface.ReadPixel(270, 190), paletteColour(Yellow));
-    EXPECT_EQ(surface.pixelAt(430, 12), paletteColour(Yellow)); // a mark ending at x = 6370
-    EXPECT_EQ(surface.pixelAt(17, 12), Face);
-    EXPECT_EQ(surface.pixelAt(431, 12), Face);
-
-    // A slanted line: one pixel per column, from end pixel to end pixel.
     surface.DrawLine(0, 0, 1483, 164, paletteColour(Blue)); // pixel (0,0) to (100,10)
     int painted = 0;
     for (int c = 0; c <= 100; ++c)
@@ -107,10 +121,6 @@ TEST(Surface, ReadPixelOffTheGridIsNoColour) {
         surface.FilledBox(far, far, far, far, paletteColour(Blue)); // paints nothing, safely
         surface.DrawLine(far, 190, -far, 190, paletteColour(Blue));
     }
-    // Boxes reaching past the grid are clipped, not wrapped.
-    surface.FilledBox(-1.0e9F, -1.0e9F, 1.0e9F, 1.0e9F, paletteColour(Green));
-    EXPECT_EQ(surface.pixelAt(0, 0), paletteColour(Green));
-    EXPECT_EQ(surface.pixelAt(445, 276), paletteColour(Green));
 }
 
 TEST(Surface, DirtyRegionIsExactlyWhatWasPainted) {

@@ -9,8 +9,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+
+// Qt's own entry for synthetic pointer input, the one QTest uses; called directly so that a test
+// sets every timestamp itself and a double-click happens exactly when it asks for one.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace zepa {
 namespace {
@@ -87,7 +96,7 @@ TEST_F(WindowTest, TheWindowShowsTheSurfaceAsItIsNow) {
                   window.surface().pixelAt(p.x(), p.y()));
 }
 
-TEST_F(WindowTest, AJumpWithTheLeftButtonTakesTwoClicks) {
+TEST_F(WindowTest, AJumpByMouseHidesTheTitleControlsAndTakesTheGaugesStrength) {
     click(Qt::LeftButton);
     EXPECT_EQ(window.mainButton()->text(), "JUMP");
     EXPECT_FALSE(window.levelList()->isVisible());
@@ -99,14 +108,8 @@ TEST_F(WindowTest, AJumpWithTheLeftButtonTakesTwoClicks) {
     EXPECT_EQ(window.round().Power, -1);
     window.Timer1_Timer();
     window.Timer1_Timer();
-
     press(Qt::LeftButton, onMainButton());
-    EXPECT_EQ(state(), State::Launching);
     EXPECT_EQ(window.round().VelocityY, -40);
-    release(Qt::LeftButton, onMainButton()); // its click finds Flying and does nothing
-    EXPECT_EQ(state(), State::Flying);
-    click(Qt::LeftButton);
-    EXPECT_EQ(state(), State::Flying);
 }
 
 TEST_F(WindowTest, TheKeyboardStartsRoundsAndChargesButNeverLaunches) {
@@ -127,37 +130,130 @@ TEST_F(WindowTest, TheKeyboardStartsRoundsAndChargesButNeverLaunches) {
     EXPECT_EQ(state(), State::Flying);
 }
 
-TEST_F(WindowTest, TheRightButtonLaunchesButCannotCharge) {
-    click(Qt::LeftButton);
-    click(Qt::RightButton);
-    EXPECT_EQ(state(), State::Resting);
-    click(Qt::LeftButton);
-    ASSERT_EQ(state(), State::Charging);
-    press(Qt::RightButton, onMainButton());
-    EXPECT_EQ(state(), State::Launching);
-    release(Qt::RightButton, onMainButton());
-    EXPECT_EQ(state(), State::Flying);
+// Where a gesture's press or release happens.
+enum class Place { MainButton, Field };
+
+// One press and its release on the real window, in a state reached through the handlers. A
+// fast press comes within the double-click interval of a left click on the main button that
+// brought the round into its state, so that it reaches the button as a double-click.
+struct Gesture {
+    const char* name;
+    Qt::MouseButton button;
+    bool fast;
+    Place pressed, released;
+    State before, afterPress, afterRelease;
+};
+
+// Counts the presses that reach the main button as double-clicks.
+class DoubleClickSpy : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == QEvent::MouseButtonDblClick ? 1 : 0;
+        return false;
+    }
+};
+
+// Brings a fresh window's round into the state through the handlers that gestures call.
+void reach(Form1& window, State state) {
+    const std::pair<State, void (*)(Form1&)> path[] = {
+        {State::Title, [](Form1& w) { w.Command1_Click(); }},
+        {State::Resting, [](Form1& w) { w.Command1_Click(); }},
+        {State::Charging, [](Form1& w) { w.Command1_MouseDown(); }},
+        {State::Launching, [](Form1& w) { w.Command1_MouseUp(); }},
+        {State::Flying,
+         [](Form1& w) {
+             w.round().JumperX = 6440; // one step from the right edge
+             w.Timer2_Timer();
+         }},
+    };
+    for (const auto& [from, next] : path)
+        if (window.round().GameState == from && from != state)
+            next(window);
 }
 
-TEST_F(WindowTest, ASecondPressAtDoubleClickSpeedLaunches) {
-    click(Qt::LeftButton);
-    ASSERT_EQ(state(), State::Resting);
-    // Press, release, press, release within the double-click interval: the second press
-    // reaches the button as a double-click.
-    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, onMainButton());
-    EXPECT_EQ(state(), State::Flying);
-    EXPECT_EQ(window.round().VelocityY, 0);
-}
+TEST(WindowGestures, EachPressAndReleaseMovesTheRoundAsItsButtonAndPlaceAllow) {
+    constexpr auto Left = Qt::LeftButton, Right = Qt::RightButton, Middle = Qt::MiddleButton;
+    constexpr auto On = Place::MainButton, Off = Place::Field;
+    const Gesture gestures[] = {
+        {"a left click starts a round", Left, false, On, On, State::Title, State::Title,
+         State::Resting},
+        {"a left click starts the gauge", Left, false, On, On, State::Resting, State::Resting,
+         State::Charging},
+        {"a left press launches, its release starts the flight", Left, false, On, On,
+         State::Charging, State::Launching, State::Flying},
+        {"a left click in flight does nothing", Left, false, On, On, State::Flying, State::Flying,
+         State::Flying},
+        {"a left click returns to the title", Left, false, On, On, State::Finished, State::Finished,
+         State::Title},
+        {"the right button cannot start a round", Right, false, On, On, State::Title, State::Title,
+         State::Title},
+        {"the right button cannot start the gauge", Right, false, On, On, State::Resting,
+         State::Resting, State::Resting},
+        {"the right button launches", Right, false, On, On, State::Charging, State::Launching,
+         State::Flying},
+        {"the middle button launches", Middle, false, On, On, State::Charging, State::Launching,
+         State::Flying},
+        {"the right button cannot return", Right, false, On, On, State::Finished, State::Finished,
+         State::Finished},
+        {"a second left press at double-click speed launches", Left, true, On, On, State::Charging,
+         State::Launching, State::Flying},
+        {"a double-click on START starts the round and the gauge", Left, true, On, On,
+         State::Resting, State::Resting, State::Charging},
+        {"a left release after leaving the button still starts the flight", Left, false, On, Off,
+         State::Charging, State::Launching, State::Flying},
+        {"a right release after leaving the button still starts the flight", Right, false, On, Off,
+         State::Charging, State::Launching, State::Flying},
+        {"a left press dragged off the button starts no gauge", Left, false, On, Off,
+         State::Resting, State::Resting, State::Resting},
+        {"a left press dragged off the button starts no round", Left, false, On, Off, State::Title,
+         State::Title, State::Title},
+        {"a press on the field released on the button does not launch", Left, false, Off, On,
+         State::Charging, State::Charging, State::Charging},
+    };
+    // Every event carries its own time, so that a press is fast exactly when it is meant to be.
+    // The clock runs far ahead of QTest's, whose presses therefore never pair with these.
+    ulong clock = 1UL << 30;
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        Form1 window(42, Form1::Clock::Manual);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QWindow* handle = window.windowHandle();
+        DoubleClickSpy doubleClicks;
+        window.mainButton()->installEventFilter(&doubleClicks);
+        const auto mouse = [&](QEvent::Type type, Place place, Qt::MouseButton button, int ms) {
+            clock += static_cast<ulong>(ms);
+            const QPointF local(place == Place::MainButton
+                                    ? window.mainButton()->geometry().center()
+                                    : QPoint(400, 30)); // over the field
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+            qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), held, button, type, {},
+                                static_cast<int>(clock));
+            QCoreApplication::processEvents();
+        };
 
-TEST_F(WindowTest, AReleaseAfterLeavingTheButtonStillStartsTheFlight) {
-    click(Qt::LeftButton);
-    click(Qt::LeftButton);
-    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
-        window.round().GameState = State::Charging;
-        press(button, onMainButton());
-        ASSERT_EQ(state(), State::Launching);
-        release(button, QPoint(400, 30)); // far from the button, over the field
-        EXPECT_EQ(state(), State::Flying);
+        if (g.fast) { // the state before the click that leads into g.before
+            reach(window, g.before == State::Resting ? State::Title : State::Resting);
+            mouse(QEvent::MouseButtonPress, Place::MainButton, Qt::LeftButton, 1000);
+            mouse(QEvent::MouseButtonRelease, Place::MainButton, Qt::LeftButton, 30);
+        } else {
+            reach(window, g.before);
+        }
+        ASSERT_EQ(window.round().GameState, g.before);
+
+        mouse(QEvent::MouseButtonPress, g.pressed, g.button, g.fast ? 40 : 1000);
+        EXPECT_EQ(doubleClicks.count, g.fast ? 1 : 0) << "presses taken for double-clicks";
+        EXPECT_EQ(window.round().GameState, g.afterPress) << "after the press";
+        mouse(QEvent::MouseButtonRelease, g.released, g.button, 30);
+        EXPECT_EQ(window.round().GameState, g.afterRelease) << "after the release";
+        if (g.afterPress == State::Launching) {
+            EXPECT_EQ(window.round().VelocityY, 0); // pressed before the gauge's first tick
+        }
     }
 }
 
