@@ -1,112 +1,43 @@
-// End-to-end test: starts the real game on an X server, plays it with the pointer and checks the
-// screen.
+// End-to-end tests: start the real game on an X server, alone and under a window manager, play it
+// with the pointer and keys and check the screen as a player sees it.
 #include "drawing/surface.h"
+#include "tests/x11/desktop.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QProcess>
+#include <QPalette>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+// Sizes in failure messages as a player reads them.
+static void PrintTo(const QSize& size, std::ostream* out) {
+    *out << size.width() << " x " << size.height();
+}
 
 namespace zepa {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using S = DrawingSurface;
+using x11::missingTools;
+using x11::Openbox;
+using x11::run;
+using x11::RunningGame;
+using x11::waitUntil;
 
-// Runs a helper program such as xdotool and returns what it printed.
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+// A check that names why the game's window is not there.
+::testing::AssertionResult isUp(const RunningGame& game) {
+    if (game.found())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << game.problem().toStdString();
 }
-
-// The game as a separate process, seen from outside as a player sees it.
-class RunningGame {
-public:
-    RunningGame() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        game_.setProcessEnvironment(env);
-        game_.start(ZEPA_GAME_BINARY, {});
-        game_.waitForStarted();
-        windowId_ = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^ZEPA GAME $"})
-                        .section('\n', 0, 0);
-        readGeometry();
-    }
-
-    // Where the window is and how large, as the X server has it now.
-    void readGeometry() {
-        const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", windowId_});
-        for (const QString& line : geometry.split('\n')) {
-            if (line.startsWith("X="))
-                origin_.setX(line.mid(2).toInt());
-            if (line.startsWith("Y="))
-                origin_.setY(line.mid(2).toInt());
-            if (line.startsWith("WIDTH="))
-                size_.setWidth(line.mid(6).toInt());
-            if (line.startsWith("HEIGHT="))
-                size_.setHeight(line.mid(7).toInt());
-        }
-    }
-    ~RunningGame() {
-        if (game_.state() != QProcess::NotRunning) {
-            game_.terminate();
-            if (!game_.waitForFinished(5000))
-                game_.kill();
-        }
-    }
-
-    bool found() const { return !windowId_.isEmpty(); }
-    const QString& windowId() const { return windowId_; }
-    QSize size() const { return size_; }
-    QProcess& process() { return game_; }
-
-    QImage screenshot() const {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin_.x(), origin_.y(), size_.width(), size_.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-
-    void clickAt(QPoint p) const {
-        run("xdotool", {"mousemove", "--window", windowId_, QString::number(p.x()),
-                        QString::number(p.y()), "click", "1"});
-    }
-
-    // Keys go to the window with the input focus; with no window manager, the test gives it.
-    void key(const QString& keys) const {
-        run("xdotool", {"windowfocus", "--sync", windowId_});
-        run("xdotool", {"key", keys});
-    }
-
-    // Takes screenshots until one satisfies the condition, for at most the given time.
-    QImage waitFor(const std::function<bool(const QImage&)>& condition,
-                   int milliseconds = 5000) const {
-        const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-        QImage shot = screenshot();
-        while (!condition(shot) && Clock::now() < end) {
-            QThread::msleep(10);
-            shot = screenshot();
-        }
-        return shot;
-    }
-
-private:
-    QProcess game_;
-    QString windowId_;
-    QPoint origin_;
-    QSize size_;
-};
 
 Colour at(const QImage& shot, double x, double y) {
     return static_cast<Colour>(shot.pixel(S::column(x), S::row(y)) & 0xFFFFFFU);
@@ -120,6 +51,51 @@ int count(const QImage& shot, Colour colour, QRect area = QRect(0, 0, S::Width, 
     return n;
 }
 
+// The pixels of the area that differ between two pictures of the same size.
+int differences(const QImage& a, const QImage& b, QRect area) {
+    if (a.size() != b.size())
+        return area.width() * area.height();
+    int n = 0;
+    for (int r = area.top(); r <= area.bottom(); ++r)
+        for (int c = area.left(); c <= area.right(); ++c)
+            n += a.pixel(c, r) != b.pixel(c, r);
+    return n;
+}
+
+// How many device pixels of the first rows of a picture magnified by two are not the 2 x 2 block
+// of the same pixel in the picture at its own size.
+int blockMismatches(const QImage& doubled, const QImage& plain, int rows) {
+    int mismatches = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < S::Width; ++c)
+            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                mismatches += doubled.pixel(QPoint(2 * c, 2 * r) + d) != plain.pixel(c, r);
+    return mismatches;
+}
+
+// The surface's pixels out of a picture magnified by two: the top left of each 2 x 2 block.
+QImage halve(const QImage& doubled) {
+    QImage pixels(doubled.width() / 2, doubled.height() / 2, QImage::Format_RGB32);
+    for (int r = 0; r < pixels.height(); ++r)
+        for (int c = 0; c < pixels.width(); ++c)
+            pixels.setPixel(c, r, doubled.pixel(2 * c, 2 * r));
+    return pixels;
+}
+
+// How many 2 x 2 blocks of a picture magnified by two, for the pixels of the area, are not of
+// one colour.
+int unevenBlocks(const QImage& doubled, QRect area) {
+    int uneven = 0;
+    for (int r = area.top(); r <= area.bottom(); ++r)
+        for (int c = area.left(); c <= area.right(); ++c) {
+            const QRgb corner = doubled.pixel(2 * c, 2 * r);
+            uneven += doubled.pixel(2 * c + 1, 2 * r) != corner ||
+                      doubled.pixel(2 * c, 2 * r + 1) != corner ||
+                      doubled.pixel(2 * c + 1, 2 * r + 1) != corner;
+        }
+    return uneven;
+}
+
 void save(const QImage& shot, const char* name) {
     if (const QByteArray folder = qgetenv("ZEPA_SCREENSHOT_DIR"); !folder.isEmpty())
         shot.save(QString::fromLocal8Bit(folder) + "/" + name);
@@ -129,15 +105,26 @@ const QPoint MainButton(90, 248);
 const QPoint ExitButton(356, 248);
 const QRect Field(S::column(200), S::row(200), S::column(6500) - S::column(200) + 1,
                   S::row(3650) - S::row(200) + 1);
+// Above the level list everything shown is the surface.
+constexpr int RowsAboveTheList = 160;
+
+// The title screen: the dark title text on the button face.
+bool showsTitle(const QImage& shot) {
+    return shot.width() >= S::Width && count(shot, 0, QRect(16, 32, 409, 97)) > 500;
+}
+
+// A round has begun: the green start block stands at the lower left of the field.
+bool showsCourse(const QImage& shot) {
+    return shot.width() >= S::Width && at(shot, 300, 3400) == paletteColour(Green);
+}
 
 TEST(EndToEnd, APlayerStartsARoundAndJumps) {
     RunningGame game;
-    ASSERT_TRUE(game.found()) << "no window named \"ZEPA GAME \"";
+    ASSERT_TRUE(isUp(game));
     EXPECT_EQ(game.size(), QSize(446, 277));
 
     // The title: dark title text on the button face, no field yet.
-    const QImage title =
-        game.waitFor([](const QImage& s) { return count(s, 0, QRect(16, 32, 409, 97)) > 500; });
+    const QImage title = game.waitFor(showsTitle);
     save(title, "title.png");
     const Colour face = static_cast<Colour>(title.pixel(3, 3) & 0xFFFFFFU);
     EXPECT_GT(count(title, face), 446 * 277 / 2);
@@ -146,8 +133,7 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps) {
 
     // START: the white field, the start and goal blocks, platforms, and the jumper on its block.
     game.clickAt(MainButton);
-    const QImage course =
-        game.waitFor([](const QImage& s) { return at(s, 300, 3400) == paletteColour(Green); });
+    const QImage course = game.waitFor(showsCourse);
     EXPECT_EQ(at(course, 3000, 500), paletteColour(BrightWhite));
     EXPECT_EQ(at(course, 300, 3400), paletteColour(Green));
     EXPECT_EQ(at(course, 6200, 3400), paletteColour(LightMagenta));
@@ -181,28 +167,17 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps) {
 
 TEST(EndToEnd, ZoomShowsEveryPixelAsASharpBlock) {
     RunningGame game;
-    ASSERT_TRUE(game.found());
-    const QImage title =
-        game.waitFor([](const QImage& s) { return count(s, 0, QRect(16, 32, 409, 97)) > 500; });
+    ASSERT_TRUE(isUp(game));
+    const QImage title = game.waitFor(showsTitle);
     game.key("ctrl+plus");
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (game.size() != QSize(892, 554) && Clock::now() < end) {
-        QThread::msleep(20);
-        game.readGeometry();
-    }
-    ASSERT_EQ(game.size(), QSize(892, 554));
-    // Above the level list everything shown is the surface: each of its pixels a 2 x 2 block.
+    ASSERT_TRUE(game.waitForGeometry([&] { return game.size() == QSize(892, 554); }))
+        << "the window is " << ::testing::PrintToString(game.size());
     const QImage zoomed = game.waitFor([&](const QImage& s) {
         return s.size() == QSize(892, 554) && s.pixel(2 * 100, 2 * 60) == title.pixel(100, 60) &&
                s.pixel(2 * 200, 2 * 70) == title.pixel(200, 70);
     });
     save(zoomed, "title-zoom2.png");
-    int mismatches = 0;
-    for (int r = 0; r < 160; ++r)
-        for (int c = 0; c < S::Width; ++c)
-            for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
-                mismatches += zoomed.pixel(QPoint(2 * c, 2 * r) + d) != title.pixel(c, r);
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(blockMismatches(zoomed, title, RowsAboveTheList), 0);
 }
 
 // The window's icon as the X server holds it: each size, and its pixels as ARGB.
@@ -234,15 +209,16 @@ std::map<int, QImage> windowIcons(const QString& windowId) {
 // The icon is set once the window is up, so the test waits for it a little. Its pixels are
 // those of the installed theme icons.
 TEST(EndToEnd, TheWindowCarriesTheInstalledIconInTheSmallSizes) {
-    ASSERT_FALSE(QStandardPaths::findExecutable("xprop").isEmpty()) << "xprop (x11-utils) missing";
+    ASSERT_EQ(missingTools({"xprop"}).toStdString(), "");
     RunningGame game;
-    ASSERT_TRUE(game.found());
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    std::map<int, QImage> icons = windowIcons(game.windowId());
-    while (icons.size() < 4 && Clock::now() < end) {
-        QThread::msleep(20);
-        icons = windowIcons(game.windowId());
-    }
+    ASSERT_TRUE(isUp(game));
+    std::map<int, QImage> icons;
+    waitUntil(
+        [&] {
+            icons = windowIcons(game.windowId());
+            return icons.size() >= 4;
+        },
+        5000);
     ASSERT_EQ(icons.size(), 4U);
     for (const int size : {16, 24, 32, 48}) {
         SCOPED_TRACE(size);
@@ -261,12 +237,302 @@ TEST(EndToEnd, TheWindowCarriesTheInstalledIconInTheSmallSizes) {
 
 TEST(EndToEnd, ExitEndsTheProgram) {
     RunningGame game;
-    ASSERT_TRUE(game.found());
-    game.waitFor([](const QImage& s) { return count(s, 0, QRect(16, 32, 409, 97)) > 500; });
+    ASSERT_TRUE(isUp(game));
+    game.waitFor(showsTitle);
     game.clickAt(ExitButton);
-    ASSERT_TRUE(game.process().waitForFinished(5000));
+    ASSERT_TRUE(game.waitForExit(10000)) << "the game still runs 10 s after EXIT";
     EXPECT_EQ(game.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(game.process().exitCode(), 0);
+    EXPECT_EQ(game.process().exitCode(), 0) << game.errorOutput().toStdString();
+}
+
+// The tests below run under openbox, as a player's desktop has it: the window manager frames the
+// window, draws its title bar and buttons, and places, moves and resizes it.
+class UnderOpenbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(openbox_.problem().toStdString(), "");
+        ASSERT_EQ(missingTools({"wmctrl"}).toStdString(), "");
+    }
+
+    // Asks the window manager to put the window's frame at a place, and waits until it stands
+    // there. The window manager handles requests and input in order, so once the window
+    // stands there, whatever was asked of it before has been dealt with.
+    static bool moveFrameTo(RunningGame& game, QPoint place) {
+        run("wmctrl", {"-i", "-r", game.windowId(), "-e",
+                       QStringLiteral("0,%1,%2,-1,-1").arg(place.x()).arg(place.y())});
+        return game.waitForGeometry([&] { return game.frame().topLeft() == place; });
+    }
+
+private:
+    Openbox openbox_;
+};
+
+TEST_F(UnderOpenbox, TheCloseBoxAndACloseRequestEndTheProgram) {
+    const std::vector<std::pair<const char*, std::function<void(RunningGame&)>>> closings = {
+        {"a click on the close button in the title bar",
+         [](RunningGame& game) {
+             // Debian's openbox lays out the title bar with the close button at its right end.
+             const std::vector<QRect> buttons = game.x().titleBarButtons(game.window());
+             ASSERT_FALSE(buttons.empty()) << "no buttons in the title bar";
+             game.clickAt(buttons.back().center() - game.geometry().topLeft());
+         }},
+        {"wmctrl -c, which asks the window manager to close the window",
+         [](RunningGame& game) {
+             run("wmctrl", {"-i", "-c", game.windowId()});
+         }},
+    };
+    for (const auto& [how, close] : closings) {
+        SCOPED_TRACE(how);
+        RunningGame game;
+        ASSERT_TRUE(isUp(game));
+        game.waitFor(showsTitle);
+        close(game);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (!game.waitForExit(10000)) {
+            ADD_FAILURE() << "the game still runs 10 s after " << how;
+            continue;
+        }
+        EXPECT_EQ(game.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(game.process().exitCode(), 0) << game.errorOutput().toStdString();
+    }
+}
+
+TEST_F(UnderOpenbox, TheWindowCanBeNeitherResizedNorMaximised) {
+    RunningGame game;
+    ASSERT_TRUE(isUp(game));
+    EXPECT_EQ(game.size(), QSize(446, 277));
+    // What the game tells the window manager: one size only, hence no maximising or resizing.
+    const auto limits = game.x().sizeLimits(game.window());
+    EXPECT_EQ(limits.minimum, QSize(446, 277));
+    EXPECT_EQ(limits.maximum, QSize(446, 277));
+    const QStringList allowed = game.x().atomNames(game.window(), "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(allowed.contains("_NET_WM_ACTION_CLOSE")) << allowed.join(' ').toStdString();
+    for (const char* action :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(allowed.contains(action)) << action;
+
+    game.parkPointer();
+    const QImage title = game.waitFor(showsTitle);
+    ASSERT_TRUE(showsTitle(title));
+
+    // What a player or a program may try; the window manager must refuse each.
+    const auto titleBar = [](const RunningGame& game) {
+        const QRect frame = game.x().frameGeometry(game.window());
+        return QPoint(frame.center().x(), (frame.top() + game.geometry().top()) / 2);
+    };
+    const auto drag = [](QPoint from, QPoint by, const char* button, const char* modifier) {
+        if (modifier != nullptr)
+            run("xdotool", {"keydown", modifier});
+        run("xdotool", {"mousemove", QString::number(from.x()), QString::number(from.y()),
+                        "mousedown", button});
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint to = from + by * step / 4;
+            run("xdotool", {"mousemove", QString::number(to.x()), QString::number(to.y())});
+        }
+        run("xdotool", {"mouseup", button});
+        if (modifier != nullptr)
+            run("xdotool", {"keyup", modifier});
+    };
+    const QPoint larger(200, 150);
+    const std::vector<std::pair<const char*, std::function<void()>>> attempts = {
+        {"wmctrl: maximise",
+         [&] {
+             run("wmctrl",
+                 {"-i", "-r", game.windowId(), "-b", "add,maximized_vert,maximized_horz"});
+         }},
+        {"wmctrl: resize to 800 x 600",
+         [&] {
+             run("wmctrl", {"-i", "-r", game.windowId(), "-e", "0,-1,-1,800,600"});
+         }},
+        {"xdotool windowsize 800 600",
+         [&] {
+             run("xdotool", {"windowsize", game.windowId(), "800", "600"});
+         }},
+        {"a double click on the title bar",
+         [&] {
+             const QPoint on = titleBar(game);
+             run("xdotool", {"mousemove", QString::number(on.x()), QString::number(on.y()), "click",
+                             "--repeat", "2", "--delay", "120", "1"});
+         }},
+        {"a click on the maximise button, left of the close button",
+         [&] {
+             const std::vector<QRect> buttons = game.x().titleBarButtons(game.window());
+             ASSERT_GE(buttons.size(), 2U);
+             const QPoint on = buttons[buttons.size() - 2].center();
+             run("xdotool",
+                 {"mousemove", QString::number(on.x()), QString::number(on.y()), "click", "1"});
+         }},
+        {"dragging the frame's bottom right corner",
+         [&] { drag(game.x().frameGeometry(game.window()).bottomRight(), larger, "1", nullptr); }},
+        {"Alt + right drag from the window's lower right",
+         [&] { drag(game.geometry().bottomRight() - QPoint(20, 20), larger, "3", "alt"); }},
+    };
+    // Each attempt ends with a move, which also shows that the window manager got to it.
+    const std::vector<QPoint> places = {QPoint(40, 30), QPoint(60, 50)};
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        const auto& [what, attempt] = attempts[i];
+        SCOPED_TRACE(what);
+        attempt();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(moveFrameTo(game, places[i % places.size()]))
+            << "the window manager did not move the window afterwards";
+        EXPECT_EQ(game.size(), QSize(446, 277));
+        const QStringList state = game.x().atomNames(game.window(), "_NET_WM_STATE");
+        EXPECT_FALSE(state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") ||
+                     state.contains("_NET_WM_STATE_MAXIMIZED_VERT"))
+            << state.join(' ').toStdString();
+        game.parkPointer();
+        const QImage after = game.waitFor(
+            [&](const QImage& s) { return differences(s, title, title.rect()) == 0; }, 3000);
+        EXPECT_EQ(differences(after, title, title.rect()), 0);
+    }
+}
+
+// The course exists only as pixels, so it must come back whole when another window has lain
+// over it: after the window moves away, and after it closes.
+TEST_F(UnderOpenbox, ACoveredCourseComesBackPixelForPixel) {
+    RunningGame game;
+    ASSERT_TRUE(isUp(game));
+    game.waitFor(showsTitle);
+    // The game at the top left, so that the other window has room beside it.
+    ASSERT_TRUE(moveFrameTo(game, QPoint(0, 0)));
+    game.clickAt(MainButton);
+    game.parkPointer();
+    // The jumper is painted last, when the course is complete.
+    const auto complete = [](const QImage& s) {
+        return showsCourse(s) && (at(s, 400, 3080) == paletteColour(Blue) ||
+                                  at(s, 400, 3080) == paletteColour(LightRed));
+    };
+    const QImage before = game.waitFor(complete);
+    ASSERT_TRUE(complete(before));
+
+    // A plain window in a colour the game never paints, over the whole field.
+    const QColor coverColour(32, 64, 96);
+    QWidget cover;
+    cover.setWindowTitle(QStringLiteral("Another window"));
+    QPalette palette = cover.palette();
+    palette.setColor(QPalette::Window, coverColour);
+    cover.setPalette(palette);
+    cover.setAutoFillBackground(true);
+    const QRect overField = Field.translated(game.geometry().topLeft()).adjusted(-8, -8, 8, 8);
+    const auto hidden = [&](const QImage& s) {
+        return count(s, static_cast<Colour>(coverColour.rgb() & 0xFFFFFFU), Field) ==
+               Field.width() * Field.height();
+    };
+    const auto covers = [&] {
+        cover.setGeometry(overField);
+        cover.show();
+        return hidden(game.waitFor(hidden));
+    };
+    // The jumper blinks, so the field matches the picture before whenever it shows the same
+    // colour as then.
+    const auto comesBack = [&] {
+        const QImage after =
+            game.waitFor([&](const QImage& s) { return differences(s, before, Field) == 0; }, 5000);
+        save(after, "uncovered.png");
+        return differences(after, before, Field);
+    };
+
+    ASSERT_TRUE(covers()) << "the other window does not cover the field";
+    const QRect gameFrame = game.frame();
+    cover.move(gameFrame.right() + 20, gameFrame.top());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !game.x()
+                        .frameGeometry(static_cast<xcb_window_t>(cover.winId()))
+                        .intersects(gameFrame);
+        },
+        10000))
+        << "the other window did not move away";
+    EXPECT_EQ(comesBack(), 0) << "after the other window moved away";
+
+    ASSERT_TRUE(covers()) << "the other window does not cover the field again";
+    cover.hide();
+    EXPECT_EQ(comesBack(), 0) << "after the other window closed";
+}
+
+// With two device pixels to a logical one, each pixel of the surface shows as a 2 x 2 block of one
+// colour, and the field's edges fall where the pixel mapping puts them, doubled. The letters of
+// the title are not compared with those at scale 1: Qt draws glyphs unhinted when it scales, so
+// the surface itself holds slightly different letters; what shows of them must be blocks all the
+// same.
+TEST_F(UnderOpenbox, AScaleFactorOfTwoShowsEveryPixelAsASharpBlock) {
+    RunningGame game({"QT_SCALE_FACTOR=2"});
+    ASSERT_TRUE(isUp(game));
+    EXPECT_EQ(game.size(), QSize(892, 554));
+    const auto doubledShows = [](const std::function<bool(const QImage&)>& shows) {
+        return [shows](const QImage& s) { return s.size() == QSize(892, 554) && shows(halve(s)); };
+    };
+    const QImage title = game.waitFor(doubledShows(showsTitle));
+    save(title, "title-scale2.png");
+    ASSERT_EQ(title.size(), QSize(892, 554));
+    EXPECT_EQ(unevenBlocks(title, QRect(0, 0, S::Width, RowsAboveTheList)), 0);
+
+    game.clickAt(MainButton * 2);
+    const QImage course = game.waitFor(doubledShows(showsCourse));
+    save(course, "course-scale2.png");
+    ASSERT_TRUE(showsCourse(halve(course)));
+    // The field and the ring of button face around it.
+    const QRect ring = Field.adjusted(-1, -1, 1, 1);
+    EXPECT_EQ(unevenBlocks(course, ring), 0);
+    const QImage pixels = halve(course);
+    const Colour face = static_cast<Colour>(pixels.pixel(3, 3) & 0xFFFFFFU);
+    EXPECT_EQ(count(pixels, face, ring),
+              ring.width() * ring.height() - Field.width() * Field.height())
+        << "the field's edges are not where the pixel mapping puts them";
+    int gameColours = 0;
+    for (const int colour : {BrightWhite, Green, LightGreen, LightMagenta, Blue, LightRed})
+        gameColours += count(pixels, paletteColour(colour), Field);
+    EXPECT_EQ(gameColours, Field.width() * Field.height()) << "blended colours on the field";
+}
+
+// On a 1024 x 768 screen the window at zoom 2 (892 x 554 and its frame) fits; at zoom 3
+// (1338 x 831) it does not.
+TEST_F(UnderOpenbox, ZoomStopsWhereTheWindowStillFitsAndKeepsItOnTheScreen) {
+    const QRect screen(0, 0, 1024, 768);
+    if (QGuiApplication::primaryScreen()->geometry() != screen)
+        GTEST_SKIP() << "needs a 1024 x 768 screen; ctest gives it one";
+    RunningGame game;
+    ASSERT_TRUE(isUp(game));
+    game.waitFor(showsTitle);
+    const auto onScreen = [&] {
+        return game.waitForGeometry([&] { return screen.contains(game.frame()); }, 5000);
+    };
+    const auto frameText = [&] {
+        const QRect frame = game.frame();
+        return QStringLiteral("the frame spans %1,%2 to %3,%4")
+            .arg(frame.left())
+            .arg(frame.top())
+            .arg(frame.right())
+            .arg(frame.bottom())
+            .toStdString();
+    };
+    const auto sizeBecomes = [&](QSize size) {
+        return game.waitForGeometry([&] { return game.size() == size; });
+    };
+
+    // Near the bottom right corner, where a larger window no longer fits without moving.
+    const QSize frame = game.frame().size();
+    ASSERT_TRUE(moveFrameTo(
+        game, QPoint(screen.width() - frame.width() - 16, screen.height() - frame.height() - 16)));
+
+    game.key("ctrl+plus");
+    ASSERT_TRUE(sizeBecomes(QSize(892, 554)));
+    EXPECT_TRUE(onScreen()) << frameText();
+
+    // Had the zoom gone past 2, one step back would leave it at 2 or more.
+    game.key("ctrl+plus ctrl+plus ctrl+minus");
+    EXPECT_TRUE(sizeBecomes(QSize(446, 277)))
+        << "the window is " << ::testing::PrintToString(game.size());
+    EXPECT_TRUE(onScreen()) << frameText();
+
+    game.key("ctrl+plus");
+    ASSERT_TRUE(sizeBecomes(QSize(892, 554)));
+    EXPECT_TRUE(onScreen()) << frameText();
+    game.key("ctrl+0");
+    EXPECT_TRUE(sizeBecomes(QSize(446, 277)));
 }
 
 } // namespace
