@@ -1,23 +1,28 @@
-# Test script: installs the build into a scratch folder and checks the desktop files are in the standard places and validate.
-foreach(variable BUILD_DIR STAGE_DIR APP_ID ICON_SIZES APPSTREAMCLI DESKTOP_FILE_VALIDATE)
+# Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
+foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES APPSTREAMCLI DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
     endif()
 endforeach()
 
+# A system install as a package makes it: prefix /usr under DESTDIR.
 file(REMOVE_RECURSE ${STAGE_DIR})
 set(ENV{DESTDIR} ${STAGE_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
     OUTPUT_QUIET RESULT_VARIABLE result)
+unset(ENV{DESTDIR})
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
 set(expected
-    usr/bin/zepa-game
+    usr/${BINDIR}/zepa-game
     usr/share/applications/${APP_ID}.desktop
     usr/share/metainfo/${APP_ID}.metainfo.xml
-    usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+    usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+    usr/share/man/man6/zepa-game.6.gz
+    usr/share/doc/zepa-game/copyright
+    usr/share/doc/zepa-game/changelog.gz)
 foreach(size IN LISTS ICON_SIZES)
     list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -38,11 +43,12 @@ if(NOT installed_count EQUAL expected_count)
     message(FATAL_ERROR "unexpected files installed: ${installed}")
 endif()
 
-# The entry must name the installed icon and executable, and the metainfo the entry.
+# The entry must name the installed icon and executable (by its full path without DESTDIR),
+# and the metainfo the entry.
 set(entry ${STAGE_DIR}/usr/share/applications/${APP_ID}.desktop)
 file(STRINGS ${entry} icon_line REGEX "^Icon=")
 file(STRINGS ${entry} exec_line REGEX "^Exec=")
-if(NOT icon_line STREQUAL "Icon=${APP_ID}" OR NOT exec_line STREQUAL "Exec=zepa-game")
+if(NOT icon_line STREQUAL "Icon=${APP_ID}" OR NOT exec_line STREQUAL "Exec=/usr/${BINDIR}/zepa-game")
     message(FATAL_ERROR "the desktop entry names '${icon_line}' and '${exec_line}'")
 endif()
 file(READ ${STAGE_DIR}/usr/share/metainfo/${APP_ID}.metainfo.xml metainfo)
@@ -50,8 +56,7 @@ if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${APP_ID}\\.desktop</la
     message(FATAL_ERROR "the metainfo does not launch ${APP_ID}.desktop")
 endif()
 
-execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${STAGE_DIR}/usr/share/applications/${APP_ID}.desktop
-    RESULT_VARIABLE result)
+execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "desktop-file-validate failed on the installed entry")
 endif()
@@ -60,4 +65,20 @@ execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${STAGE_DIR}
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "appstreamcli validate-tree failed")
 endif()
-message(STATUS "installed tree in ${STAGE_DIR} is complete and valid")
+
+# A per-user install straight into a prefix (as into ~/.local): the entry's Exec must be the
+# executable that install put there.
+set(user_prefix ${STAGE_DIR}-user/.local)
+file(REMOVE_RECURSE ${STAGE_DIR}-user)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${user_prefix}
+    OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install --prefix ${user_prefix} failed: ${result}")
+endif()
+file(STRINGS ${user_prefix}/share/applications/${APP_ID}.desktop exec_line REGEX "^Exec=")
+string(REGEX REPLACE "^Exec=" "" executable "${exec_line}")
+if(NOT executable STREQUAL "${user_prefix}/${BINDIR}/zepa-game" OR NOT EXISTS "${executable}")
+    message(FATAL_ERROR "the per-user entry names '${exec_line}', not the installed ${user_prefix}/${BINDIR}/zepa-game")
+endif()
+file(REMOVE_RECURSE ${STAGE_DIR}-user)
+message(STATUS "installed trees in ${STAGE_DIR} and a per-user prefix are complete and valid")
