@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +49,16 @@ void leaveFramesToTheCompositor() {
 #endif
 }
 
+// Qt 6.4's Wayland client can hang for good while it tears down its connection: one of its two
+// event threads may leave after preparing to read from the display, and the other then waits
+// for that read in wl_display_read_events, which the main thread waits for in turn. Seen as a
+// game that stays in the process list after its window was closed. The game has nothing to
+// save or release that the system does not take back, so on Wayland it ends right there.
+[[noreturn]] void endWithoutTearingDownWayland(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,5 +79,8 @@ int main(int argc, char* argv[]) {
 
     // The window icon can wait until the window is up.
     QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(windowIcon()); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        endWithoutTearingDownWayland(status);
+    return status;
 }
