@@ -26,6 +26,15 @@ namespace zepa {
 namespace {
 
 using S = DrawingSurface;
+
+// The colours a player sees, as 0xRRGGBB.
+constexpr Colour White = 0xFFFFFF;
+constexpr Colour DarkGreen = 0x008000; // the start block
+constexpr Colour Lime = 0x00FF00;      // platforms
+constexpr Colour Magenta = 0xFF00FF;   // the goal block
+constexpr Colour Navy = 0x000080;      // the jumper in flight and its trail
+constexpr Colour Red = 0xFF0000;       // the jumper's other blink colour
+constexpr Colour YellowSegment = 0xFFFF00;
 using x11::missingTools;
 using x11::Openbox;
 using x11::run;
@@ -103,8 +112,8 @@ void save(const QImage& shot, const char* name) {
 
 const QPoint MainButton(90, 248);
 const QPoint ExitButton(356, 248);
-const QRect Field(S::column(200), S::row(200), S::column(6500) - S::column(200) + 1,
-                  S::row(3650) - S::row(200) + 1);
+// The white field, in window pixels at zoom 1, both edges included.
+const QRect Field(QPoint(13, 12), QPoint(438, 222));
 // Above the level list everything shown is the surface.
 constexpr int RowsAboveTheList = 160;
 
@@ -115,7 +124,7 @@ bool showsTitle(const QImage& shot) {
 
 // A round has begun: the green start block stands at the lower left of the field.
 bool showsCourse(const QImage& shot) {
-    return shot.width() >= S::Width && at(shot, 300, 3400) == paletteColour(Green);
+    return shot.width() >= S::Width && at(shot, 300, 3400) == DarkGreen;
 }
 
 TEST(EndToEnd, APlayerStartsARoundAndJumps) {
@@ -128,39 +137,37 @@ TEST(EndToEnd, APlayerStartsARoundAndJumps) {
     save(title, "title.png");
     const Colour face = static_cast<Colour>(title.pixel(3, 3) & 0xFFFFFFU);
     EXPECT_GT(count(title, face), 446 * 277 / 2);
-    EXPECT_EQ(count(title, paletteColour(BrightWhite), Field) < Field.width() * Field.height() / 2,
-              true);
+    EXPECT_EQ(count(title, White, Field) < Field.width() * Field.height() / 2, true);
 
     // START: the white field, the start and goal blocks, platforms, and the jumper on its block.
     game.clickAt(MainButton);
     const QImage course = game.waitFor(showsCourse);
-    EXPECT_EQ(at(course, 3000, 500), paletteColour(BrightWhite));
-    EXPECT_EQ(at(course, 300, 3400), paletteColour(Green));
-    EXPECT_EQ(at(course, 6200, 3400), paletteColour(LightMagenta));
-    EXPECT_GT(count(course, paletteColour(LightGreen), Field), 16 * 10 * 20);
+    EXPECT_EQ(at(course, 3000, 500), White);
+    EXPECT_EQ(at(course, 6200, 3400), Magenta);
+    EXPECT_GT(count(course, Lime, Field), 16 * 10 * 20);
     const auto jumperShows = [](Colour c) {
-        return [c](const QImage& s) { return at(s, 400, 3080) == paletteColour(c); };
+        return [c](const QImage& s) { return at(s, 400, 3080) == c; };
     };
-    EXPECT_EQ(at(game.waitFor(jumperShows(LightRed), 1000), 400, 3080), paletteColour(LightRed));
-    EXPECT_EQ(at(game.waitFor(jumperShows(Blue), 1000), 400, 3080), paletteColour(Blue));
+    EXPECT_EQ(at(game.waitFor(jumperShows(Red), 1000), 400, 3080), Red);
+    EXPECT_EQ(at(game.waitFor(jumperShows(Navy), 1000), 400, 3080), Navy);
 
     // JUMP: the gauge fills with yellow segments.
     game.clickAt(MainButton);
     const QRect gauge(S::column(2800), S::row(3800), S::column(6350) - S::column(2800) + 1,
                       S::row(4300) - S::row(3800) + 1);
     const QImage charging =
-        game.waitFor([&](const QImage& s) { return count(s, paletteColour(Yellow), gauge) > 0; });
-    EXPECT_GT(count(charging, paletteColour(Yellow), gauge), 0);
+        game.waitFor([&](const QImage& s) { return count(s, YellowSegment, gauge) > 0; });
+    EXPECT_GT(count(charging, YellowSegment, gauge), 0);
     if (!qEnvironmentVariableIsEmpty("ZEPA_SCREENSHOT_DIR")) // a strong jump for the picture
         game.waitFor(
-            [&](const QImage& s) { return count(s, paletteColour(Yellow), gauge) > 12 * 10 * 32; });
+            [&](const QImage& s) { return count(s, YellowSegment, gauge) > 12 * 10 * 32; });
 
     // The next click launches: the jumper's first step lands 60 units to the right.
     game.clickAt(MainButton);
     const QRect firstStep(S::column(440), Field.top(), 3, Field.height());
     const QImage flying =
-        game.waitFor([&](const QImage& s) { return count(s, paletteColour(Blue), firstStep) > 0; });
-    EXPECT_GT(count(flying, paletteColour(Blue), firstStep), 0);
+        game.waitFor([&](const QImage& s) { return count(s, Navy, firstStep) > 0; });
+    EXPECT_GT(count(flying, Navy, firstStep), 0);
     if (!qEnvironmentVariableIsEmpty("ZEPA_SCREENSHOT_DIR")) // a picture with more of the arc
         save(game.waitFor([](const QImage&) { return false; }, 1100), "flight.png");
 }
@@ -402,8 +409,7 @@ TEST_F(UnderOpenbox, ACoveredCourseComesBackPixelForPixel) {
     game.parkPointer();
     // The jumper is painted last, when the course is complete.
     const auto complete = [](const QImage& s) {
-        return showsCourse(s) && (at(s, 400, 3080) == paletteColour(Blue) ||
-                                  at(s, 400, 3080) == paletteColour(LightRed));
+        return showsCourse(s) && (at(s, 400, 3080) == Navy || at(s, 400, 3080) == Red);
     };
     const QImage before = game.waitFor(complete);
     ASSERT_TRUE(complete(before));
@@ -483,8 +489,8 @@ TEST_F(UnderOpenbox, AScaleFactorOfTwoShowsEveryPixelAsASharpBlock) {
               ring.width() * ring.height() - Field.width() * Field.height())
         << "the field's edges are not where the pixel mapping puts them";
     int gameColours = 0;
-    for (const int colour : {BrightWhite, Green, LightGreen, LightMagenta, Blue, LightRed})
-        gameColours += count(pixels, paletteColour(colour), Field);
+    for (const Colour colour : {White, DarkGreen, Lime, Magenta, Navy, Red})
+        gameColours += count(pixels, colour, Field);
     EXPECT_EQ(gameColours, Field.width() * Field.height()) << "blended colours on the field";
 }
 

@@ -10,10 +10,12 @@
 #include "game/round.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPalette>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -25,7 +27,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
+
+// Sizes in failure messages as a player reads them.
+static void PrintTo(const QSize& size, std::ostream* out) {
+    *out << size.width() << " x " << size.height();
+}
 
 namespace zepa {
 namespace {
@@ -179,6 +187,29 @@ struct Shot {
         return n;
     }
 };
+
+// Whether a colour is one that smoothed letters of the one colour give on the other: each
+// channel the same share of the way from the background to the text, give or take 2.
+bool textShade(Colour c, Colour background, Colour text) {
+    const auto channel = [](Colour v, int shift) { return (v >> shift) & 0xFF; };
+    int widest = 16;
+    for (const int shift : {8, 0})
+        if (std::abs(channel(text, shift) - channel(background, shift)) >
+            std::abs(channel(text, widest) - channel(background, widest)))
+            widest = shift;
+    const int span = channel(text, widest) - channel(background, widest);
+    const double share =
+        span == 0 ? 0.0 : double(channel(c, widest) - channel(background, widest)) / span;
+    if (share < 0.0 || share > 1.0)
+        return false;
+    for (const int shift : {16, 8, 0}) {
+        const double expected = channel(background, shift) +
+                                share * (channel(text, shift) - channel(background, shift));
+        if (std::abs(expected - channel(c, shift)) > 2.0)
+            return false;
+    }
+    return true;
+}
 
 // Keeps the latest failing picture where a developer can look at it.
 void save(const Shot& shot, const QString& name) {
@@ -486,6 +517,15 @@ TEST_F(Wayland, TheTitleIsTheGamesOwnPicture) {
     save(title, "title");
     ASSERT_EQ(title.factor, 1);
     EXPECT_EQ(titleMismatches(title), 0);
+    // What a player sees, whatever the game paints for itself: the labels' letters in the
+    // system button-text colour on the button face, and nothing else around the controls.
+    const Colour face = title.at(0, 0);
+    const auto text = static_cast<Colour>(
+        QGuiApplication::palette().color(QPalette::ButtonText).rgb() & 0xFFFFFFU);
+    EXPECT_EQ(title.count(WholeSurface, [&](Colour c) { return !textShade(c, face, text); },
+                          {MainButton, ExitButton, LevelList}),
+              0);
+    EXPECT_GT(title.count(WholeSurface, [&](Colour c) { return c == text; }), 500);
 }
 
 TEST_F(Wayland, ExitEndsTheProgramWithStatus0) {
