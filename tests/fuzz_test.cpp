@@ -1131,6 +1131,34 @@ TEST(Invariants, EveryPlantedFaultIsReportedByName) {
              w.round().Timer2Interval = 80;
          },
          "timers"},
+        {"a phase the game does not have",
+         {Step::Click},
+         [](Form1& w, DrawingSurface&) { w.round().GameState = static_cast<State>(6); },
+         "state"},
+        {"the jumper moved off its 60-unit steps",
+         {Step::Click},
+         [](Form1& w, DrawingSurface&) { w.round().JumperX += 30; },
+         "position"},
+        {"the jumper given a colour it never takes",
+         {Step::Click},
+         [](Form1& w, DrawingSurface&) { w.round().JumperColor = Yellow; },
+         "position"},
+        {"the level list shown during a round",
+         {Step::Click},
+         [](Form1& w, DrawingSurface&) { w.levelList()->show(); },
+         "controls"},
+        {"the main button's focus lost during a round",
+         {Step::Click},
+         [](Form1& w, DrawingSurface&) { w.findChild<SurfaceView*>()->setFocus(); },
+         "focus"},
+        {"the title hidden during a round",
+         {Step::Click},
+         [](Form1&, DrawingSurface& s) { s.hideLabel(Label1); },
+         "labels"},
+        {"a window that no longer shows the field",
+         {Step::Click},
+         [](Form1& w, DrawingSurface&) { w.findChild<SurfaceView*>()->hide(); },
+         "shown"},
     };
     for (const PlantedFault& f : faults) {
         SCOPED_TRACE(f.fault);
@@ -1149,6 +1177,8 @@ TEST(Invariants, EveryPlantedFaultIsReportedByName) {
         std::optional<Violation> found = f.quickCheckFirst ? checker.check(false) : std::nullopt;
         if (!found)
             found = checker.check();
+        if (!found) // what the window shows is checked apart, now and then
+            found = checker.checkShown();
         ASSERT_TRUE(found) << "not reported";
         EXPECT_EQ(found->name, f.reported) << found->detail;
     }
