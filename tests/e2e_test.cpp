@@ -117,9 +117,14 @@ const QRect Field(QPoint(13, 12), QPoint(438, 222));
 // Above the level list everything shown is the surface.
 constexpr int RowsAboveTheList = 160;
 
-// The title screen: the dark title text on the button face.
+// The title screen: the dark title text on the button face. A window mapped but not painted yet
+// shows black.
 bool showsTitle(const QImage& shot) {
-    return shot.width() >= S::Width && count(shot, 0, QRect(16, 32, 409, 97)) > 500;
+    if (shot.width() < S::Width || shot.height() < S::Height)
+        return false;
+    const auto face = static_cast<Colour>(shot.pixel(3, 3) & 0xFFFFFFU);
+    return face != 0 && count(shot, face) > S::Width * S::Height / 2 &&
+           count(shot, 0, QRect(16, 32, 409, 97)) > 500;
 }
 
 // A round has begun: the green start block stands at the lower left of the field.
@@ -179,9 +184,10 @@ TEST(EndToEnd, ZoomShowsEveryPixelAsASharpBlock) {
     game.key("ctrl+plus");
     ASSERT_TRUE(game.waitForGeometry([&] { return game.size() == QSize(892, 554); }))
         << "the window is " << ::testing::PrintToString(game.size());
+    // Polled until every block is right, as a screenshot may catch the window halfway through
+    // its first picture at the new size; a fault stays until the wait runs out.
     const QImage zoomed = game.waitFor([&](const QImage& s) {
-        return s.size() == QSize(892, 554) && s.pixel(2 * 100, 2 * 60) == title.pixel(100, 60) &&
-               s.pixel(2 * 200, 2 * 70) == title.pixel(200, 70);
+        return s.size() == QSize(892, 554) && blockMismatches(s, title, RowsAboveTheList) == 0;
     });
     save(zoomed, "title-zoom2.png");
     EXPECT_EQ(blockMismatches(zoomed, title, RowsAboveTheList), 0);
