@@ -2,10 +2,14 @@
 //
 //   zepa_cadence_probe [CYCLES]          the game, and a bare timer in the same event loop
 //   zepa_cadence_probe --bare [CYCLES]   a bare timer alone, in a process without a window
+//   zepa_cadence_probe --plain [CYCLES]  the 30 ms timer of a plain Qt window repainting the
+//                                        boxes a charging gauge repaints
 //
 // The bare 30 ms timers are of the same kind as the game's. Where the game's ticks and the bare
 // timer beside them stray alike, the event loop stalled; where a bare timer in another process
-// strays too, the machine did.
+// strays too, the machine did; where the plain window's ticks stray as much, painting on this
+// display server did.
+#include "bench/plain_window.h"
 #include "game/game_window.h"
 
 #include <QApplication>
@@ -81,15 +85,37 @@ int bareTimer(int argc, char* argv[], int cycles) {
     return 0;
 }
 
+int plainWindow(int argc, char* argv[], int cycles) {
+    QApplication app(argc, argv);
+    const std::size_t wanted = ticksFor(cycles);
+    std::vector<Clock::time_point> ticks;
+    ticks.reserve(wanted);
+    zepa::bench::PlainWindow window;
+    QObject::connect(&window.gaugeTimer(), &QTimer::timeout, &app, [&] {
+        ticks.push_back(Clock::now());
+        if (ticks.size() == wanted)
+            QApplication::quit();
+    });
+    window.show();
+    QTimer::singleShot(SettleMs, &window, [&] { window.charge(); });
+    QApplication::exec();
+    ticks.erase(ticks.begin(), ticks.begin() + WarmUpTicks);
+    report("plain_", ticks);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     const bool bareOnly = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
-    const int cyclesArgument = bareOnly ? 2 : 1;
+    const bool plainOnly = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
+    const int cyclesArgument = bareOnly || plainOnly ? 2 : 1;
     const int cycles =
         argc > cyclesArgument ? std::max(1, std::atoi(argv[cyclesArgument])) : DefaultCycles;
     if (bareOnly)
         return bareTimer(argc, argv, cycles);
+    if (plainOnly)
+        return plainWindow(argc, argv, cycles);
 
     QApplication app(argc, argv);
     const std::size_t wanted = ticksFor(cycles);

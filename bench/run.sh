@@ -107,18 +107,23 @@ between() {
     awk -v c="$((cpu1 - cpu0))" -v w="$((wake1 - wake0))" -v t="$3" \
         'BEGIN { printf "%.3f %.1f %.3f\n", 100 * c / t, 1e9 * w / t, c / 1e9 }'
 }
-# Both processes over the same seconds: "CPU% WAKES/S CPU-S" of the first, then of the second.
-side_by_side() {
-    local a0 b0 t0 a1 b1 t1
-    a0=$(mark "$1")
-    b0=$(mark "$2")
+# Processes over the same seconds: "CPU% WAKES/S CPU-S" of each in turn.
+#   together SECONDS PID...
+together() {
+    local seconds=$1 t0 t1 each out=()
+    shift
+    local before=() after=()
+    for each in "$@"; do before+=("$(mark "$each")"); done
     t0=$(now_ns)
-    sleep "$3"
-    a1=$(mark "$1")
-    b1=$(mark "$2")
+    sleep "$seconds"
+    for each in "$@"; do after+=("$(mark "$each")"); done
     t1=$(now_ns)
-    echo "$(between "$a0" "$a1" "$((t1 - t0))") $(between "$b0" "$b1" "$((t1 - t0))")"
+    for each in "${!before[@]}"; do
+        out+=("$(between "${before[$each]}" "${after[$each]}" "$((t1 - t0))")")
+    done
+    echo "${out[*]}"
 }
+side_by_side() { together "$3" "$1" "$2"; }
 peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status; }
 
@@ -328,36 +333,36 @@ sleep 0.3
 space
 on_wayland wtype -s 150 -k space
 sleep 0.5
-read -r x_charge_cpu x_charge_wakes _ wl_charge_cpu wl_charge_wakes _ \
-    < <(side_by_side "$x11_pid" "$wl_pid" "$state_seconds")
-x_rss=$(peak_rss_kb "$x11_pid")
-wl_rss=$(peak_rss_kb "$wl_pid")
-echo "charging, ${state_seconds} s: X11 ${x_charge_wakes} wake-ups/s, ${x_charge_cpu}% of a core;" \
-    "Wayland ${wl_charge_wakes} wake-ups/s, ${wl_charge_cpu}%"
-echo "VmHWM: X11 ${x_rss} kB, Wayland ${wl_rss} kB"
-finish "$x11_pid"
-finish "$wl_pid"
-# Plain Qt doing the same visible work on both, for what the platforms themselves cost.
+# Plain Qt doing the same visible work on both, in the same seconds, for what the platforms
+# themselves cost.
 launch "$baseline" --charge
 x11_base=$pid
 launch_on_wayland "$baseline" --charge
 wl_base=$pid
 sleep 1
-read -r x_base_cpu x_base_wakes _ wl_base_cpu wl_base_wakes _ \
-    < <(side_by_side "$x11_base" "$wl_base" "$state_seconds")
-echo "baseline --charge, ${state_seconds} s: X11 ${x_base_wakes} wake-ups/s, ${x_base_cpu}%;" \
+read -r x_charge_cpu x_charge_wakes _ wl_charge_cpu wl_charge_wakes _ \
+    x_base_cpu x_base_wakes _ wl_base_cpu wl_base_wakes _ \
+    < <(together "$state_seconds" "$x11_pid" "$wl_pid" "$x11_base" "$wl_base")
+x_rss=$(peak_rss_kb "$x11_pid")
+wl_rss=$(peak_rss_kb "$wl_pid")
+echo "charging, ${state_seconds} s: X11 ${x_charge_wakes} wake-ups/s, ${x_charge_cpu}% of a core;" \
+    "Wayland ${wl_charge_wakes} wake-ups/s, ${wl_charge_cpu}%"
+echo "baseline --charge, same seconds: X11 ${x_base_wakes} wake-ups/s, ${x_base_cpu}%;" \
     "Wayland ${wl_base_wakes} wake-ups/s, ${wl_base_cpu}%"
-finish "$x11_base"
-finish "$wl_base"
+echo "VmHWM: X11 ${x_rss} kB, Wayland ${wl_rss} kB"
+for each in "$x11_pid" "$wl_pid" "$x11_base" "$wl_base"; do finish "$each"; done
 
 echo
 echo "== Gauge cadence, a live window charging for $cadence_cycles cycles (X11)"
-# A bare timer in a process of its own runs alongside, to tell a busy machine from the game.
+# A bare timer in a process of its own runs alongside, to tell a busy machine from the game, and
+# a plain Qt window repainting the same boxes, to tell the display server from the game.
 "$build/bench/zepa_cadence_probe" --bare "$cadence_cycles" >"$logs/bare.txt" &
 bare_pid=$!
+"$build/bench/zepa_cadence_probe" --plain "$cadence_cycles" >"$logs/plain.txt" 2>/dev/null &
+plain_pid=$!
 cadence=$("$build/bench/zepa_cadence_probe" "$cadence_cycles")
-wait "$bare_pid"
-cadence+=$'\n'$(<"$logs/bare.txt")
+wait "$bare_pid" "$plain_pid"
+cadence+=$'\n'$(<"$logs/bare.txt")$'\n'$(<"$logs/plain.txt")
 echo "$cadence"
 
 rss_ratio=$(ratio "$game_rss" "$base_rss")
@@ -369,6 +374,8 @@ reference_p99=$(field reference_p99_dev_ms <<<"$cadence")
 bare_mean=$(field bare_mean_ms <<<"$cadence")
 bare_p99=$(field bare_p99_dev_ms <<<"$cadence")
 bare_drift=$(field bare_drift_ms <<<"$cadence")
+plain_mean=$(field plain_mean_ms <<<"$cadence")
+plain_p99=$(field plain_p99_dev_ms <<<"$cadence")
 
 verdict "startup, game / baseline (medians, wall clock)" "$start_ratio" "<= 1.10" \
     "$(at_most "$start_ratio" 1.10)"
@@ -408,6 +415,10 @@ report "  game, bare timer in another process" "${p99_dev}, ${bare_p99} ms" "p99
 report "  bare 30 ms timer in the game's own loop" "${reference_mean}, ${reference_p99} ms" \
     "mean, p99 deviation"
 report "  drift over the run: game, bare timer" "${drift}, ${bare_drift} ms" "for comparison"
+report "  plain Qt window repainting the same boxes" "${plain_mean}, ${plain_p99} ms" \
+    "mean, p99 deviation"
+report "  game / plain Qt window, p99 deviation" "$(ratio "$p99_dev" "$plain_p99")" \
+    "what the game adds"
 
 wl_rss_ratio=$(ratio "$wl_rss" "$x_rss")
 verdict "Wayland / X11 peak RSS, charging" "$wl_rss_ratio" "<= 1.10" \
@@ -421,8 +432,10 @@ report "  X11, Wayland" "${x_charge_cpu}%, ${wl_charge_cpu}%" "of a core"
 report "  wake-ups/s charging: X11, Wayland" "${x_charge_wakes}, ${wl_charge_wakes}" ""
 report "  wake-ups/s, CPU s at the title: X11" "${x_title_wakes}, ${x_title_s} s" ""
 report "  wake-ups/s, CPU s at the title: Wayland" "${wl_title_wakes}, ${wl_title_s} s" ""
-report "  plain Qt charging, Wayland / X11" "$(ratio "$wl_base_cpu" "$x_base_cpu")" \
+report "  plain Qt charging, same seconds: Wayland / X11" "$(ratio "$wl_base_cpu" "$x_base_cpu")" \
     "${x_base_cpu}%, ${wl_base_cpu}%"
+report "  on Wayland, game / plain Qt, same seconds" "$(ratio "$wl_charge_cpu" "$wl_base_cpu")" \
+    "what the game adds there"
 
 echo
 echo "Whole-program figures (Xvfb and headless sway, this machine)"
