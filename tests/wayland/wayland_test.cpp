@@ -10,6 +10,7 @@
 #include "game/round.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -526,6 +527,23 @@ TEST_F(Wayland, TheTitleIsTheGamesOwnPicture) {
                           {MainButton, ExitButton, LevelList}),
               0);
     EXPECT_GT(title.count(WholeSurface, [&](Colour c) { return c == text; }), 500);
+}
+
+// The game draws no OpenGL. sway draws window frames itself, so nothing in the game needs Qt's
+// OpenGL buffer integration, which would bring Mesa and LLVM along: some 50 MB for nothing.
+TEST_F(Wayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
+    waitForTitle();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(game->process().processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly)) << "the game's memory map cannot be read";
+    std::set<QString> loaded;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') &&
+            (path.contains("libEGL_mesa") || path.contains("libLLVM") || path.endsWith("_dri.so")))
+            loaded.insert(path);
+    }
+    EXPECT_TRUE(loaded.empty())
+        << "loaded: " << QStringList(loaded.begin(), loaded.end()).join(", ").toStdString();
 }
 
 TEST_F(Wayland, ExitEndsTheProgramWithStatus0) {
