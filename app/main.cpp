@@ -43,7 +43,7 @@ QIcon windowIcon() {
 void leaveFramesToTheCompositor() {
 #ifdef ZEPA_WAYLAND_FRAMES
     const char* const setting = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
-    if (QGuiApplication::platformName() == QLatin1String("wayland") &&
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
         !qEnvironmentVariableIsSet(setting) && zepa::compositorDrawsFrames())
         qputenv(setting, "1");
 #endif
@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     // The window icon can wait until the window is up.
     QTimer::singleShot(0, &window, [] { QApplication::setWindowIcon(windowIcon()); });
     const int status = QApplication::exec();
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         endWithoutTearingDownWayland(status);
     return status;
 }

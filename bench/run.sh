@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=build-bench
 startup_runs=${STARTUP_RUNS:-30}
 cadence_cycles=${CADENCE_CYCLES:-100}
-state_seconds=${STATE_SECONDS:-${IDLE_SECONDS:-10}}
+state_seconds=${STATE_SECONDS:-10}
 
 if [ "${1:-}" != --on-display ]; then
     scripts/deps.sh test

@@ -212,7 +212,7 @@ bool textShade(Colour c, Colour background, Colour text) {
     return true;
 }
 
-// Keeps the latest failing picture where a developer can look at it.
+// Keeps a picture where a developer can look at it, when ZEPA_SCREENSHOT_DIR names a folder.
 void save(const Shot& shot, const QString& name) {
     if (const QByteArray folder = qgetenv("ZEPA_SCREENSHOT_DIR"); !folder.isEmpty())
         shot.image.save(QString::fromLocal8Bit(folder) + "/wayland-" + name + ".png");
