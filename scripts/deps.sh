@@ -3,15 +3,18 @@
 set -euo pipefail
 
 # qt6-wayland: Qt's platform plugin for a native Wayland session; without it Qt falls back to X11
-# through Xwayland.
-play=(g++ cmake ninja-build qt6-base-dev qt6-wayland libgl-dev fonts-ipafont-gothic fonts-dejavu-core)
+# through Xwayland. pkg-config and libwayland-dev: the game asks a Wayland compositor whether it
+# draws window frames, which keeps Qt from loading OpenGL there (without them the game builds
+# without that question).
+play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev libgl-dev
+    fonts-ipafont-gothic fonts-dejavu-core)
 # The end-to-end tests reach real display servers: Xvfb alone and under openbox, and a headless
 # sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
-# libwayland-dev). The package check runs lintian and installs the .deb into a fresh minimal
-# system made by mmdebstrap.
+# libwayland-dev, from play). The package check runs lintian and installs the .deb into a fresh
+# minimal system made by mmdebstrap.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev
     xvfb xauth xdotool x11-utils openbox wmctrl
-    sway grim wtype libwayland-dev
+    sway grim wtype
     desktop-file-utils appstream dpkg-dev file lintian mmdebstrap)
 
 case "${1:-test}" in

@@ -1,6 +1,7 @@
 // End-to-end tests: start the real game on an X server, alone and under a window manager, play it
 // with the pointer and keys and check the screen as a player sees it.
 #include "drawing/surface.h"
+#include "tests/as_seen.h"
 #include "tests/x11/desktop.h"
 
 #include <QGuiApplication>
@@ -13,28 +14,16 @@
 
 #include <functional>
 #include <map>
-#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
-
-// Sizes in failure messages as a player reads them.
-static void PrintTo(const QSize& size, std::ostream* out) {
-    *out << size.width() << " x " << size.height();
-}
 
 namespace zepa {
 namespace {
 
 using S = DrawingSurface;
+using namespace seen;
 
-// The colours a player sees, as 0xRRGGBB.
-constexpr Colour White = 0xFFFFFF;
-constexpr Colour DarkGreen = 0x008000; // the start block
-constexpr Colour Lime = 0x00FF00;      // platforms
-constexpr Colour Magenta = 0xFF00FF;   // the goal block
-constexpr Colour Navy = 0x000080;      // the jumper in flight and its trail
-constexpr Colour Red = 0xFF0000;       // the jumper's other blink colour
-constexpr Colour YellowSegment = 0xFFFF00;
 using x11::missingTools;
 using x11::Openbox;
 using x11::run;
@@ -248,14 +237,26 @@ TEST(EndToEnd, TheWindowCarriesTheInstalledIconInTheSmallSizes) {
     }
 }
 
+// A check that the game ends within 10 s, of itself and with status 0.
+::testing::AssertionResult endsWithStatus0(RunningGame& game) {
+    if (!game.waitForExit(10000))
+        return ::testing::AssertionFailure() << "the game still runs 10 s later";
+    if (game.process().exitStatus() != QProcess::NormalExit || game.process().exitCode() != 0)
+        return ::testing::AssertionFailure()
+               << "the game ended with "
+               << (game.process().exitStatus() == QProcess::CrashExit
+                       ? std::string("a crash")
+                       : "exit status " + std::to_string(game.process().exitCode()))
+               << "; it wrote: " << game.errorOutput().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 TEST(EndToEnd, ExitEndsTheProgram) {
     RunningGame game;
     ASSERT_TRUE(isUp(game));
     game.waitFor(showsTitle);
     game.clickAt(ExitButton);
-    ASSERT_TRUE(game.waitForExit(10000)) << "the game still runs 10 s after EXIT";
-    EXPECT_EQ(game.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(game.process().exitCode(), 0) << game.errorOutput().toStdString();
+    EXPECT_TRUE(endsWithStatus0(game)) << "after EXIT";
 }
 
 // The tests below run under openbox, as a player's desktop has it: the window manager frames the
@@ -302,12 +303,7 @@ TEST_F(UnderOpenbox, TheCloseBoxAndACloseRequestEndTheProgram) {
         close(game);
         if (::testing::Test::HasFatalFailure())
             return;
-        if (!game.waitForExit(10000)) {
-            ADD_FAILURE() << "the game still runs 10 s after " << how;
-            continue;
-        }
-        EXPECT_EQ(game.process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(game.process().exitCode(), 0) << game.errorOutput().toStdString();
+        EXPECT_TRUE(endsWithStatus0(game));
     }
 }
 

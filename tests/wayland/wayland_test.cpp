@@ -8,6 +8,7 @@
 #include "drawing/surface.h"
 #include "game/game_window.h"
 #include "game/round.h"
+#include "tests/as_seen.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,24 +24,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <set>
-
-// Sizes in failure messages as a player reads them.
-static void PrintTo(const QSize& size, std::ostream* out) {
-    *out << size.width() << " x " << size.height();
-}
 
 namespace zepa {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using S = DrawingSurface;
+using namespace seen;
 using std::chrono::milliseconds;
 
 const QString AppId = QStringLiteral("io.github.zepagame.ZepaGame");
@@ -49,15 +46,6 @@ const QString AppId = QStringLiteral("io.github.zepagame.ZepaGame");
 constexpr int LongWait = 15000;
 // How long a whole jump may take: the highest arc is about 60 ticks of 80 ms.
 constexpr int FlightWait = 20000;
-
-// The colours a player sees, as 0xRRGGBB.
-constexpr Colour White = 0xFFFFFF;
-constexpr Colour DarkGreen = 0x008000; // the start block
-constexpr Colour Lime = 0x00FF00;      // platforms
-constexpr Colour Magenta = 0xFF00FF;   // the goal block
-constexpr Colour Navy = 0x000080;      // the jumper in flight and its trail
-constexpr Colour Red = 0xFF0000;       // the jumper's other blink colour
-constexpr Colour YellowSegment = 0xFFFF00;
 
 // Places in the window's pixels at zoom 1.
 constexpr QRect MainButton(24, 232, 137, 33);
@@ -81,6 +69,8 @@ constexpr int GaugeSegments = 18;
 QRect gaugeSegment(int k) {
     return pixelsOf(2800 + 200 * k, 3800, 2950 + 200 * k, 4300);
 }
+// The jumper where it stands when a round starts, on the start block.
+const QRect StartingJumper = pixelsOf(380, 3060, 420, 3100);
 // Right of the jumper's first place, where its first step in any launch is drawn; no platform
 // can lie there, so the band is white until the jumper moves.
 const QRect FirstStepBand = pixelsOf(440, 200, 480, 3090);
@@ -129,6 +119,12 @@ std::optional<WindowNode> findWindow(const QJsonObject& node) {
     return std::nullopt;
 }
 
+// Whether a surface pixel lies in any of the rectangles.
+bool inAny(std::initializer_list<QRect> rects, int column, int row) {
+    return std::any_of(rects.begin(), rects.end(),
+                       [=](const QRect& rect) { return rect.contains(column, row); });
+}
+
 // A screenshot of the window's client area in device pixels. Each surface pixel is a square
 // block of `factor` device pixels a side: the zoom times the output's scale.
 struct Shot {
@@ -161,12 +157,8 @@ struct Shot {
               std::initializer_list<QRect> skip = {}) const {
         int n = 0;
         for (int r = area.top(); r <= area.bottom(); ++r)
-            for (int c = area.left(); c <= area.right(); ++c) {
-                bool skipped = false;
-                for (const QRect& s : skip)
-                    skipped = skipped || s.contains(c, r);
-                n += !skipped && test(at(c, r)) && blockIs(c, r, at(c, r));
-            }
+            for (int c = area.left(); c <= area.right(); ++c)
+                n += !inAny(skip, c, r) && test(at(c, r)) && blockIs(c, r, at(c, r));
         return n;
     }
     int count(const QRect& area, Colour colour) const {
@@ -178,13 +170,9 @@ struct Shot {
                    const QRect& area = WholeSurface) const {
         int n = 0;
         for (int r = area.top(); r <= area.bottom(); ++r)
-            for (int c = area.left(); c <= area.right(); ++c) {
-                bool skipped = false;
-                for (const QRect& s : skip)
-                    skipped = skipped || s.contains(c, r);
-                const auto expected = static_cast<Colour>(reference.pixel(c, r) & 0xFFFFFFU);
-                n += !skipped && !blockIs(c, r, expected);
-            }
+            for (int c = area.left(); c <= area.right(); ++c)
+                n += !inAny(skip, c, r) &&
+                     !blockIs(c, r, static_cast<Colour>(reference.pixel(c, r) & 0xFFFFFFU));
         return n;
     }
 };
@@ -580,7 +568,7 @@ void expectFreshCourse(const Shot& course) {
     EXPECT_EQ(course.count(Field, [&](Colour c) { return gameColours.count(c) == 0; }), 0);
     const QRect topRow(Field.left(), Field.top(), Field.width(), 1);
     EXPECT_EQ(course.count(topRow, White), topRow.width());
-    const QRect jumper = pixelsOf(380, 3060, 420, 3100);
+    const QRect& jumper = StartingJumper;
     const QRect startBlock = pixelsOf(270, 3100, 520, 3650);
     EXPECT_EQ(course.count(startBlock, [](Colour c) { return c == DarkGreen; }, {jumper}),
               startBlock.width() * startBlock.height() -
@@ -594,7 +582,7 @@ void expectFreshCourse(const Shot& course) {
 }
 
 TEST_F(Wayland, AWholeRoundWithTheMouseEndsInGameOverAndReturnBringsBackTheTitle) {
-    const QRect jumper = pixelsOf(380, 3060, 420, 3100);
+    const QRect& jumper = StartingJumper;
     const int jumperArea = jumper.width() * jumper.height();
     const auto jumperIs = [&](Colour colour) {
         return [=](const Shot& s) { return s.count(jumper, colour) == jumperArea; };
