@@ -82,6 +82,15 @@ void line(std::ostream& out, std::string_view what, const std::string& measured,
     out << text;
 }
 
+// Google Benchmark 1.8 replaced a run's error_occurred flag by its skipped state (an error is one
+// kind of skip); Debian 12 ships 1.7, Debian 13 ships 1.9. Either way such a run has no figures.
+template <typename BenchmarkRun> bool measuredNothing(const BenchmarkRun& run) {
+    if constexpr (requires { run.error_occurred; })
+        return run.error_occurred;
+    else
+        return run.skipped != decltype(run.skipped){};
+}
+
 } // namespace
 
 BudgetReporter::BudgetReporter() : benchmark::ConsoleReporter(OO_None) {}
@@ -89,7 +98,7 @@ BudgetReporter::BudgetReporter() : benchmark::ConsoleReporter(OO_None) {}
 void BudgetReporter::ReportRuns(const std::vector<Run>& runs) {
     benchmark::ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+        if (run.run_type != Run::RT_Iteration || measuredNothing(run) || run.iterations == 0)
             continue;
         std::string name = run.run_name.function_name;
         if (!run.run_name.args.empty())
