@@ -156,8 +156,14 @@ void DrawingSurface::paintLabel(const SurfaceLabel& label) {
     if (r.isEmpty())
         return;
     fillPixels(r.left(), r.top(), r.right(), r.bottom(), background);
+    // The letters are part of the world model, so they must come out the same on every display.
+    // Left to itself, Qt drops font hinting once it scales for a dense screen (seen with Qt 6.8
+    // at scale 2), which would change the surface's pixels with the display. Light hinting is
+    // what Debian's fonts are set up for and what the game shows at scale 1.
+    QFont font = label.font;
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     QPainter painter(&image_);
-    painter.setFont(label.font);
+    painter.setFont(font);
     painter.setPen(QColor::fromRgb(static_cast<QRgb>(label.foreground)));
     painter.drawText(r, static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap),
                      label.text);
