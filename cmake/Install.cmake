@@ -51,8 +51,12 @@ install(FILES ${zepa_packaging_dir}/copyright ${PROJECT_BINARY_DIR}/compressed/c
 if(BUILD_TESTING)
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
     find_program(APPSTREAMCLI appstreamcli REQUIRED)
+    # Every error or warning fails but the one the metadata keeps on purpose (no homepage: the
+    # game has none); the script names it.
+    set(zepa_validate_metainfo ${PROJECT_SOURCE_DIR}/scripts/validate-metainfo.sh)
     add_test(NAME Install.MetainfoValidates
-        COMMAND ${APPSTREAMCLI} validate --no-net ${zepa_data_dir}/${ZEPA_APP_ID}.metainfo.xml)
+        COMMAND ${zepa_validate_metainfo} validate ${zepa_data_dir}/${ZEPA_APP_ID}.metainfo.xml)
+    set_tests_properties(Install.MetainfoValidates PROPERTIES ENVIRONMENT APPSTREAMCLI=${APPSTREAMCLI})
     # Installs into a scratch folder, checks that every file is where desktops look for it,
     # validates the installed tree as a whole (metainfo, desktop entry, icons), and checks that
     # the menu entry starts the installed executable, also in a per-user install.
@@ -64,6 +68,7 @@ if(BUILD_TESTING)
             -D BINDIR=${ZEPA_INSTALL_BINDIR}
             "-DICON_SIZES=${ZEPA_ICON_SIZES}"
             -D APPSTREAMCLI=${APPSTREAMCLI}
+            -D VALIDATE_METAINFO=${zepa_validate_metainfo}
             -D DESKTOP_FILE_VALIDATE=${DESKTOP_FILE_VALIDATE}
             -P ${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
     set_tests_properties(Install.TreeLayout PROPERTIES TIMEOUT 120)

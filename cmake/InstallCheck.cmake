@@ -1,5 +1,6 @@
 # Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
-foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES APPSTREAMCLI DESKTOP_FILE_VALIDATE)
+foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES APPSTREAMCLI VALIDATE_METAINFO
+        DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
     endif()
@@ -60,7 +61,8 @@ execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry} RESULT_VARIABLE result
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "desktop-file-validate failed on the installed entry")
 endif()
-execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${STAGE_DIR}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env APPSTREAMCLI=${APPSTREAMCLI}
+    ${VALIDATE_METAINFO} validate-tree ${STAGE_DIR}
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "appstreamcli validate-tree failed")
