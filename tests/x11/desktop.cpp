@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -61,7 +62,11 @@ QString readText(const QString& path) {
 QString run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(10000);
+    // A helper that hangs says so: a test that then fails for want of its answer must not look
+    // like a game that failed.
+    if (!process.waitForFinished(10000))
+        std::fprintf(stderr, "%s %s did not answer within 10 s\n", qPrintable(program),
+                     qPrintable(arguments.join(' ')));
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
@@ -326,10 +331,14 @@ void RunningGame::start(const QStringList& environment) {
             return;
         }
         if (Clock::now() > end) {
+            // Which of the search's conditions failed: the window may exist unmapped, or under
+            // another process.
+            const QString anyState = run("xdotool", {"search", "--name", "^ZEPA GAME $"});
             problem_ = QStringLiteral("the game runs, but no window named \"ZEPA GAME \" showed "
-                                      "within %1 s; it wrote: %2")
+                                      "within %1 s (windows of that name in any state, of any "
+                                      "process: [%2]; the window manager: [%3]); it wrote: %4")
                            .arg(StartMilliseconds / 1000)
-                           .arg(errorOutput());
+                           .arg(anyState.split('\n').join(' '), x_.windowManager(), errorOutput());
             return;
         }
         QThread::msleep(20);
