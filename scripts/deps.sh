@@ -11,11 +11,12 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # The end-to-end tests reach real display servers: Xvfb alone and under openbox, and a headless
 # sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
 # libwayland-dev, from play). The package check runs lintian and installs the .deb into a fresh
-# minimal system made by mmdebstrap.
+# minimal system made by mmdebstrap; CI tests the other Debian release in one too, with a copy
+# of the checkout that git lists.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype
-    desktop-file-utils appstream dpkg-dev file lintian mmdebstrap)
+    desktop-file-utils appstream dpkg-dev file lintian mmdebstrap git)
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package.
+#
+#   scripts/test.sh                  everything, the sanitizer build included
+#   scripts/test.sh --no-sanitizers  everything but the sanitizer build
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sanitizers=yes
+case "${1:-}" in
+"") ;;
+--no-sanitizers) sanitizers=no ;;
+*) echo "usage: $0 [--no-sanitizers]" >&2; exit 2 ;;
+esac
+
+release=$(. /etc/os-release && echo "$PRETTY_NAME")
+started=$SECONDS
+part() { echo "== $release: $1 took $((SECONDS - started)) s"; started=$SECONDS; }
+
 scripts/deps.sh test
+part "installing what was missing"
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build build
+part "the build"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+part "the tests"
 scripts/package.sh
+part "the package check"
 
-# Reliability under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer: the event
-# fuzzer and the 10,000-round soak, built in their own directory; any finding fails the run.
-cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DZEPA_SANITIZE=ON >/dev/null
-cmake --build build-asan --target fuzz_test soak_test
-UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -L reliability
+if [ "$sanitizers" = yes ]; then
+    # Reliability under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer: the event
+    # fuzzer and the 10,000-round soak, built in their own directory; any finding fails the run.
+    cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DZEPA_SANITIZE=ON >/dev/null
+    cmake --build build-asan --target fuzz_test soak_test
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -L reliability
+    part "the sanitizer build and run"
+fi

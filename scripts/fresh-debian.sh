@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs a command on a copy of this checkout inside a fresh minimal Debian system of the given release (bookworm, trixie, ...), made from this machine's Debian mirrors, as root.
+#
+#   scripts/fresh-debian.sh trixie -- scripts/test.sh --no-sanitizers
+#
+# The system is mmdebstrap's minbase (the essential packages and apt) and nothing else: whatever
+# the command needs, the project's own scripts must install there. It gets /proc, /sys and the
+# machine's /dev (with /dev/shm, which compositors share their buffers through), the machine's
+# name servers, and the checkout as a clone would have it: its git folder and its files as git
+# sees them (tracked and untracked, not ignored, so a build folder is not carried over), so that
+# the command may run this script again in there. Everything is unmounted and removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ $# -ge 3 ] && [ "$2" = -- ] || { echo "usage: $0 RELEASE -- COMMAND [ARGS...]" >&2; exit 2; }
+release=$1
+shift 2
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+for tool in mmdebstrap git; do
+    command -v "$tool" >/dev/null || { echo "$0 needs $tool (scripts/deps.sh test installs it)" >&2; exit 1; }
+done
+
+# This machine's Debian mirrors, for the same suites of the other release: bookworm-security
+# becomes trixie-security, and so on. apt knows them whatever form its sources take.
+host=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mapfile -t mirrors < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' |
+    awk -v host="$host" -v release="$release" '
+        $2 == host || index($2, host "-") == 1 {
+            suite = release substr($2, length(host) + 1)
+            print "deb " $1 " " suite " " $3
+        }' | sort -u)
+[ ${#mirrors[@]} -gt 0 ] || { echo "apt knows no Debian mirror for $host on this machine" >&2; exit 1; }
+
+work=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
+root="$work/root"
+cleanup() {
+    set +e
+    findmnt -rn -o TARGET | grep -F "$root/" | sort -r | while read -r mount; do
+        "${sudo[@]}" umount -l "$mount"
+    done
+    "${sudo[@]}" rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+start=$SECONDS
+"${sudo[@]}" env TMPDIR="$work" mmdebstrap --quiet --variant=minbase "$release" "$root" "${mirrors[@]}"
+echo "== fresh $release system made in $((SECONDS - start)) s"
+
+"${sudo[@]}" cp /etc/resolv.conf "$root/etc/resolv.conf"
+"${sudo[@]}" mkdir -p "$root/src"
+# Deleted but still tracked files are left out, as they are from the working tree.
+{
+    printf '.git\0'
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' path; do [ -e "$path" ] && printf '%s\0' "$path"; done
+} |
+    tar --create --null --files-from=- | "${sudo[@]}" tar --extract --directory "$root/src"
+"${sudo[@]}" mount -t proc proc "$root/proc"
+"${sudo[@]}" mount --rbind /sys "$root/sys"
+"${sudo[@]}" mount --make-rslave "$root/sys"
+"${sudo[@]}" mount --rbind /dev "$root/dev"
+"${sudo[@]}" mount --make-rslave "$root/dev"
+
+# Only what a fresh login would have: no variables of this machine's session leak in.
+"${sudo[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 CI="${CI:-}" TERM="${TERM:-dumb}" /bin/sh -c 'cd /src && exec "$@"' sh "$@"
