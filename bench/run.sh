@@ -425,17 +425,20 @@ verdict "Wayland / X11 peak RSS, charging" "$wl_rss_ratio" "<= 1.10" \
     "$(at_most "$wl_rss_ratio" 1.10)"
 report "  X11, Wayland VmHWM" "${x_rss}, ${wl_rss} kB" ""
 report "  at the title: X11, Wayland VmRSS" "${x_title_rss}, ${wl_title_rss} kB" ""
-wl_cpu_ratio=$(ratio "$wl_charge_cpu" "$x_charge_cpu")
-verdict "Wayland / X11 CPU, charging, same seconds" "$wl_cpu_ratio" "<= 1.5" \
-    "$(at_most "$wl_cpu_ratio" 1.5)"
-report "  X11, Wayland" "${x_charge_cpu}%, ${wl_charge_cpu}%" "of a core"
+# What the game costs on Wayland is held against plain Qt doing the same visible work there in
+# the same seconds: Qt's Wayland platform costs more than its X11 one whatever the program (the
+# plain window's own ratio below shows how much), and the game cannot change that.
+wl_cpu_ratio=$(ratio "$wl_charge_cpu" "$wl_base_cpu")
+verdict "CPU charging on Wayland, game / plain Qt, same seconds" "$wl_cpu_ratio" "<= 1.10" \
+    "$(at_most "$wl_cpu_ratio" 1.10)"
+report "  game, plain Qt" "${wl_charge_cpu}%, ${wl_base_cpu}%" "of a core"
+report "  game charging, same seconds: Wayland / X11" "$(ratio "$wl_charge_cpu" "$x_charge_cpu")" \
+    "${x_charge_cpu}%, ${wl_charge_cpu}%"
+report "  plain Qt charging, same seconds: Wayland / X11" "$(ratio "$wl_base_cpu" "$x_base_cpu")" \
+    "${x_base_cpu}%, ${wl_base_cpu}%"
 report "  wake-ups/s charging: X11, Wayland" "${x_charge_wakes}, ${wl_charge_wakes}" ""
 report "  wake-ups/s, CPU s at the title: X11" "${x_title_wakes}, ${x_title_s} s" ""
 report "  wake-ups/s, CPU s at the title: Wayland" "${wl_title_wakes}, ${wl_title_s} s" ""
-report "  plain Qt charging, same seconds: Wayland / X11" "$(ratio "$wl_base_cpu" "$x_base_cpu")" \
-    "${x_base_cpu}%, ${wl_base_cpu}%"
-report "  on Wayland, game / plain Qt, same seconds" "$(ratio "$wl_charge_cpu" "$wl_base_cpu")" \
-    "what the game adds there"
 
 echo
 echo "Whole-program figures (Xvfb and headless sway, this machine)"
