@@ -333,12 +333,30 @@ void RunningGame::start(const QStringList& environment) {
         if (Clock::now() > end) {
             // Which of the search's conditions failed: the window may exist unmapped, or under
             // another process.
-            const QString anyState = run("xdotool", {"search", "--name", "^ZEPA GAME $"});
+            QStringList found;
+            for (const QString& id : run("xdotool", {"search", "--name", "^ZEPA GAME $"})
+                                         .split('\n', Qt::SkipEmptyParts))
+                found.append(id + ": " +
+                             run("sh", {"-c",
+                                        "xwininfo -id \"$0\" | grep -E 'Map State|Absolute'; "
+                                        "xprop -id \"$0\" _NET_WM_PID WM_STATE",
+                                        id})
+                                 .simplified());
+            // What the game and the window managers are doing: each thread's state and the
+            // kernel function it waits in.
+            const QString processes =
+                run("sh", {"-c", "for t in /proc/[0-9]*/task/[0-9]*; do "
+                                 "read -r c < $t/comm 2>/dev/null || continue; case $c in "
+                                 "zepa-game|openbox|Xvfb|QXcb*|QDBus*|Q*Thread*) "
+                                 "echo \"$t $c $(cut -d' ' -f3 $t/stat) $(cat $t/wchan)\";; "
+                                 "esac; done"});
             problem_ = QStringLiteral("the game runs, but no window named \"ZEPA GAME \" showed "
                                       "within %1 s (windows of that name in any state, of any "
-                                      "process: [%2]; the window manager: [%3]); it wrote: %4")
+                                      "process: [%2]; the window manager: [%3]; threads: [%4]); it "
+                                      "wrote: %5")
                            .arg(StartMilliseconds / 1000)
-                           .arg(anyState.split('\n').join(' '), x_.windowManager(), errorOutput());
+                           .arg(found.join("; "), x_.windowManager(),
+                                processes.split('\n').join("; "), errorOutput());
             return;
         }
         QThread::msleep(20);
