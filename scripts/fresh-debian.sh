@@ -2,6 +2,7 @@
 # Runs a command on a copy of this checkout inside a fresh minimal Debian system of the given release (bookworm, trixie, ...), made from this machine's Debian mirrors, as root.
 #
 #   scripts/fresh-debian.sh trixie -- scripts/test.sh --no-sanitizers
+#   scripts/fresh-debian.sh --out build-pkg bookworm -- COMMAND   (build-pkg/ is /out in there)
 #
 # The system is mmdebstrap's minbase (the essential packages and apt) and nothing else: whatever
 # the command needs, the project's own scripts must install there. It gets /proc, /sys and the
@@ -12,7 +13,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-[ $# -ge 3 ] && [ "$2" = -- ] || { echo "usage: $0 RELEASE -- COMMAND [ARGS...]" >&2; exit 2; }
+out=
+if [ "${1:-}" = --out ] && [ $# -ge 2 ]; then
+    out=$(realpath "$2")
+    shift 2
+fi
+[ $# -ge 3 ] && [ "$2" = -- ] || { echo "usage: $0 [--out DIR] RELEASE -- COMMAND [ARGS...]" >&2; exit 2; }
+[ -z "$out" ] || [ -d "$out" ] || { echo "$0: no folder $out" >&2; exit 2; }
 release=$1
 shift 2
 sudo=()
@@ -61,6 +68,10 @@ echo "== fresh $release system made in $((SECONDS - start)) s"
 "${sudo[@]}" mount --make-rslave "$root/sys"
 "${sudo[@]}" mount --rbind /dev "$root/dev"
 "${sudo[@]}" mount --make-rslave "$root/dev"
+if [ -n "$out" ]; then
+    "${sudo[@]}" mkdir "$root/out"
+    "${sudo[@]}" mount --bind "$out" "$root/out"
+fi
 
 # Only what a fresh login would have: no variables of this machine's session leak in.
 "${sudo[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
