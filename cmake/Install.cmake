@@ -1,4 +1,4 @@
-# Installs the game for the desktop (executable, menu entry, icons, AppStream metainfo, manual page, copyright and changelog), checks those files in tests, and packs them into a Debian package with CPack.
+# Installs the game for the desktop (executable, menu entry, icons, AppStream metainfo, manual page, copyright and changelog) and checks those files in tests; the Debian package (debian/) installs the same.
 include(GNUInstallDirs)
 
 # The reverse-DNS application id names the desktop entry, the icon and the metainfo;
@@ -6,12 +6,15 @@ include(GNUInstallDirs)
 set(ZEPA_APP_ID io.github.zepagame.ZepaGame)
 set(ZEPA_ICON_SIZES 16 24 32 48 64 128 256)
 set(zepa_data_dir ${PROJECT_SOURCE_DIR}/data)
-set(zepa_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(zepa_debian_dir ${PROJECT_SOURCE_DIR}/debian)
 
 # Debian keeps games in /usr/games; everywhere else (a per-user install in ~/.local) the
 # executable goes to bin. The menu entry follows wherever it goes.
 set(ZEPA_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
     "Folder of the executable, under the install prefix unless absolute (the Debian package uses games)")
+# The manual page, the copyright and the changelog, installed as Debian installs them; when the
+# package is built, debhelper installs them from debian/ itself.
+option(ZEPA_INSTALL_DOCS "Install the manual page, the copyright file and the changelog" ON)
 
 install(TARGETS zepa-game RUNTIME DESTINATION ${ZEPA_INSTALL_BINDIR})
 install(CODE "set(ZEPA_BINDIR \"${ZEPA_INSTALL_BINDIR}\")
@@ -31,22 +34,24 @@ install(FILES ${zepa_data_dir}/icons/hicolor/scalable/apps/${ZEPA_APP_ID}.svg
 # The manual page and the changelog are installed compressed, as Debian wants them: gzip -9
 # without the name and time stamp, so that every build packs the same bytes. The changelog of
 # a package that is its own upstream (a native package) is changelog.gz.
-find_program(GZIP gzip REQUIRED)
-set(zepa_compressed)
-foreach(source ${zepa_data_dir}/zepa-game.6 ${zepa_packaging_dir}/changelog)
-    cmake_path(GET source FILENAME name)
-    set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
-    add_custom_command(OUTPUT ${copy}.gz
-        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
-        COMMAND ${GZIP} -9nf ${copy}
-        DEPENDS ${source} VERBATIM)
-    list(APPEND zepa_compressed ${copy}.gz)
-endforeach()
-add_custom_target(zepa_compressed_docs ALL DEPENDS ${zepa_compressed})
-install(FILES ${PROJECT_BINARY_DIR}/compressed/zepa-game.6.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${zepa_packaging_dir}/copyright ${PROJECT_BINARY_DIR}/compressed/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(ZEPA_INSTALL_DOCS)
+    find_program(GZIP gzip REQUIRED)
+    set(zepa_compressed)
+    foreach(source ${zepa_data_dir}/zepa-game.6 ${zepa_debian_dir}/changelog)
+        cmake_path(GET source FILENAME name)
+        set(copy ${PROJECT_BINARY_DIR}/compressed/${name})
+        add_custom_command(OUTPUT ${copy}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+            COMMAND ${GZIP} -9nf ${copy}
+            DEPENDS ${source} VERBATIM)
+        list(APPEND zepa_compressed ${copy}.gz)
+    endforeach()
+    add_custom_target(zepa_compressed_docs ALL DEPENDS ${zepa_compressed})
+    install(FILES ${PROJECT_BINARY_DIR}/compressed/zepa-game.6.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${zepa_debian_dir}/copyright ${PROJECT_BINARY_DIR}/compressed/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 if(BUILD_TESTING)
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
@@ -73,41 +78,3 @@ if(BUILD_TESTING)
             -P ${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
     set_tests_properties(Install.TreeLayout PROPERTIES TIMEOUT 120)
 endif()
-
-# The Debian package: `cpack -G DEB` in the build folder (scripts/package.sh does it all).
-if(NOT DEFINED CPACK_GENERATOR)
-    set(CPACK_GENERATOR DEB)
-endif()
-set(ZEPA_PACKAGE_MAINTAINER "ZEPA GAME maintainers <zepa-game@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
-set(CPACK_PACKAGE_NAME zepa-game)
-set(CPACK_PACKAGE_VENDOR "ZEPA GAME")
-set(CPACK_PACKAGE_CONTACT "${ZEPA_PACKAGE_MAINTAINER}")
-# The synopsis, the first line of the Description field: a phrase without an article.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small arcade game of charged jumps")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Installing with DESTDIR keeps the prefix /usr while CPack stages the files, so the menu entry
-# names /usr/games/zepa-game and not the staging folder.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_NAME zepa-game)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# CPack puts the summary above this text as the first line of the Description field.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Steer the jumper, a small square, from the green start block across light-green
-platforms to the magenta goal. A yellow power gauge below the field sets the
-strength of each jump: start it, fix it with a mouse click, and let go to fly.
-Four levels, a new course every round, played with the mouse.]=])
-# The libraries (Qt, libc, libstdc++, ...) come from dpkg-shlibdeps. The Japanese Gothic face of
-# the title is loaded at run time, so it is named here. Qt's X11 platform plugin comes with
-# libqt6gui6; Debian's qt6-qpa-plugins holds only the VNC one, which the game does not need.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
-# Qt's Wayland platform plugin lets the game run as a native Wayland client. Without it Qt
-# falls back to X11 (Xwayland on a Wayland desktop), so the game works either way: a
-# Recommends, which apt installs by default but a minimal or X11-only system may leave out.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)

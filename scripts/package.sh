@@ -1,49 +1,70 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the game in build-pkg/ and inspects it: control fields, file list, lintian, dependency resolution, and an install and start on a fresh minimal system.
+# Builds the game's Debian source and binary packages with dpkg-buildpackage in a fresh minimal system from the Build-Depends alone, checks them with lintian, and runs their autopkgtests against the installed package in another fresh system; the packages land in build-pkg/.
+#
+#   scripts/package.sh    for this machine's Debian release (12 or 13), as root or via sudo
+#
+# Both fresh systems are mmdebstrap's minbase of this machine's release, made from its own
+# Debian mirrors by scripts/fresh-debian.sh; the script runs itself in there (--build-here,
+# --test-here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# What the fresh systems hold: the essential packages, apt, and what each step installs there.
+in_fresh_system() {
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >/dev/null
+    apt-get install -y -q --no-install-recommends "$@" >/dev/null
+}
+
+case "${1:-}" in
+--build-here)
+    # build-essential and the Build-Depends, nothing else: a missing Build-Depends fails here.
+    in_fresh_system build-essential
+    apt-get build-dep -y -q -o APT::Install-Recommends=false ./ >/dev/null
+    dpkg-checkbuilddeps
+    # dpkg-buildpackage writes the packages beside the source folder, which it wants named as
+    # Debian names it.
+    version=$(dpkg-parsechangelog -S Version)
+    mkdir /build
+    cp -a . "/build/zepa-game-$version"
+    (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc)
+    cp /build/zepa-game_* /build/zepa-game-dbgsym_* /out/
+    exit 0
+    ;;
+--test-here)
+    # autopkgtest with its null server runs the tests in this system, after installing the
+    # package and each test's Depends with apt.
+    in_fresh_system autopkgtest dpkg-dev
+    version=$(dpkg-parsechangelog -S Version)
+    autopkgtest --output-dir /tmp/autopkgtest "/out/zepa-game_${version}_$(dpkg --print-architecture).deb" \
+        "/out/zepa-game_${version}.dsc" -- null
+    exit 0
+    ;;
+"") ;;
+*) echo "usage: $0" >&2; exit 2 ;;
+esac
+
 scripts/deps.sh test
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+out=build-pkg
+rm -rf "$out"
+mkdir "$out"
 
-# Built as dpkg-buildpackage would build it: Debian's hardening flags (bind-now included),
-# the executable in /usr/games.
-build="build-pkg"
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZEPA_BUILD_BENCHMARKS=OFF \
-    -DZEPA_INSTALL_BINDIR=games "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" >/dev/null
-cmake --build "$build" -j "$(nproc)"
-rm -f "$build"/zepa-game_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/zepa-game_*.deb)
-echo "== $deb"
-
-echo "== control"
-dpkg-deb -I "$deb"
-echo "== files"
-dpkg-deb -c "$deb"
+start=$SECONDS
+echo "== dpkg-buildpackage in a fresh minimal $release system"
+scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --build-here
+version=$(dpkg-parsechangelog -S Version)
+deb="$out/zepa-game_${version}_$(dpkg --print-architecture).deb"
+changes="$out/zepa-game_${version}_$(dpkg --print-architecture).changes"
+[ -f "$deb" ] && [ -f "$changes" ] || { echo "dpkg-buildpackage made no $deb and $changes" >&2; exit 1; }
+echo "== built $(cd "$out" && echo zepa-game_*) in $((SECONDS - start)) s"
 
 work=$(mktemp -d)
-xvfb=
-cleanup() {
-    set +e
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    # mmdebstrap builds the fresh system under $work and unmounts and removes it itself; should
-    # it have been killed halfway, unmount what it left before removing anything.
-    findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while read -r mount; do
-        "${sudo[@]}" umount -l "$mount"
-    done
-    "${sudo[@]}" rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
-# The package's own fields and paths: it must be usable on a stock Debian 12 desktop.
-stage="$work/stage"
-dpkg-deb -x "$deb" "$stage"
-app=io.github.zepagame.ZepaGame
-[ "$(dpkg-deb -f "$deb" Package)" = zepa-game ] || { echo "wrong package name" >&2; exit 1; }
+# The fields and files a desktop relies on; everything else is lintian's.
+echo "== $deb"
+dpkg-deb -I "$deb"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || { echo "not in section games" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 # Debian 13 renamed Qt's core library package in the 64-bit time_t transition (libqt6core6t64).
@@ -53,74 +74,38 @@ for needed in libqt6widgets6 libqt6gui6 'libqt6core6(t64)?' fonts-ipafont-gothic
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
     { echo "Recommends is not qt6-wayland: $(dpkg-deb -f "$deb" Recommends)" >&2; exit 1; }
-for path in usr/games/zepa-game usr/share/applications/$app.desktop usr/share/metainfo/$app.metainfo.xml \
-    usr/share/icons/hicolor/scalable/apps/$app.svg usr/share/man/man6/zepa-game.6.gz \
-    usr/share/doc/zepa-game/copyright usr/share/doc/zepa-game/changelog.gz; do
-    [ -f "$stage/$path" ] || { echo "missing from the package: /$path" >&2; exit 1; }
-done
+# The same files in the same places as `cmake --install --prefix /usr` puts them (the build's
+# Install.TreeLayout test), with the executable in /usr/games, and nothing else.
+app=io.github.zepagame.ZepaGame
+expected=(usr/games/zepa-game usr/share/applications/$app.desktop usr/share/metainfo/$app.metainfo.xml
+    usr/share/icons/hicolor/scalable/apps/$app.svg usr/share/man/man6/zepa-game.6.gz
+    usr/share/doc/zepa-game/copyright usr/share/doc/zepa-game/changelog.gz)
 for size in 16 24 32 48 64 128 256; do
-    [ -f "$stage/usr/share/icons/hicolor/${size}x${size}/apps/$app.png" ] ||
-        { echo "missing from the package: the ${size}x${size} icon" >&2; exit 1; }
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
 done
-grep -qx "Exec=/usr/games/zepa-game" "$stage/usr/share/applications/$app.desktop" ||
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort >"$work/files"
+printf '%s\n' "${expected[@]}" | sort | diff -u - "$work/files" ||
+    { echo "the package's files differ from the installed tree's (- missing, + unexpected)" >&2; exit 1; }
+dpkg-deb -x "$deb" "$work/stage"
+grep -qx "Exec=/usr/games/zepa-game" "$work/stage/usr/share/applications/$app.desktop" ||
     { echo "the menu entry does not start /usr/games/zepa-game" >&2; exit 1; }
-desktop-file-validate "$stage/usr/share/applications/$app.desktop"
-scripts/validate-metainfo.sh validate-tree "$stage"
-echo "== changelog"
-dpkg-parsechangelog -l "$stage/usr/share/doc/zepa-game/changelog.gz" -S Version | grep -qx 1.0.0 ||
-    { echo "the changelog has no entry for 1.0.0" >&2; exit 1; }
-dpkg-parsechangelog -l "$stage/usr/share/doc/zepa-game/changelog.gz" | sed -n '1,/^Changes:/p'
+desktop-file-validate "$work/stage/usr/share/applications/$app.desktop"
+scripts/validate-metainfo.sh validate-tree "$work/stage"
 
-# Debian's own checks of a binary package: no errors or warnings (info tags are shown).
-# Debian 13's lintian validates the metadata itself (appstream-metadata-validation-failed) and
-# knows no way to let the missing homepage through; validate-metainfo.sh checked the same files
-# above, failing on every other finding, so that one tag is left to it. Debian 12's lintian has
-# no such check, and refuses to suppress a tag it does not know.
+# Debian's own checks of the source and binary packages: no errors or warnings (info tags are
+# shown, and the README says why each is there). Debian 13's lintian validates the metadata
+# itself (appstream-metadata-validation-failed) and knows no way to let the missing homepage
+# through; validate-metainfo.sh checked the same files above, failing on every other finding,
+# so that one tag is left to it. Debian 12's lintian has no such check, and refuses to suppress
+# a tag it does not know.
 echo "== lintian"
 kept=()
 lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 &&
     kept=(--suppress-tags appstream-metadata-validation-failed)
-lintian --fail-on error,warning --display-info "${kept[@]}" "$deb"
+lintian --fail-on error,warning --display-info "${kept[@]}" "$changes"
 
-# apt must find every dependency: first on this system, then as if nothing at all were
-# installed (an empty dpkg status), which needs the package lists of apt-get update.
-echo "== apt-get install --simulate"
-apt-get install --simulate "./$deb"
-if compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
-    echo "== apt-get install --simulate, on a system with nothing installed"
-    : >"$work/empty-status"
-    apt-get -o Dir::State::status="$work/empty-status" install --simulate "./$deb" >"$work/fresh.log"
-    grep -E '^Inst (zepa-game|libqt6(core|gui|widgets)6(t64)?|fonts-ipafont-gothic|libc6|libstdc\+\+6) ' \
-        "$work/fresh.log"
-    echo "$(grep -c '^Inst ' "$work/fresh.log") packages in all would be installed"
-else
-    echo "== no apt package lists: skipping the simulation on an empty system"
-fi
-
-# The real thing: a fresh minimal system (mmdebstrap's minbase: the essential packages and apt)
-# from this machine's apt sources, the package installed into it with apt and its Depends
-# alone, and the installed game started there on an Xvfb of this machine, which the fresh
-# system reaches through the X server's abstract socket.
-echo "== install into a fresh minimal system"
-mirrors=()
-for sources in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$sources" ] && grep -q '^[^#[:space:]]' "$sources" && mirrors+=("$sources")
-done
-[ ${#mirrors[@]} -gt 0 ] || { echo "no apt sources configured on this machine" >&2; exit 1; }
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=":$(head -n 1 "$work/display")"
 start=$SECONDS
-"${sudo[@]}" env TMPDIR="$work" DISPLAY="$display" mmdebstrap --variant=minbase \
-    --include="$PWD/$deb" --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
-    --customize-hook="$PWD/packaging/start-installed-game.sh" \
-    "$suite" /dev/null "${mirrors[@]}"
-echo "fresh $suite system made, package installed and game started in $((SECONDS - start)) s"
+echo "== autopkgtest against the installed package in a fresh minimal $release system"
+scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --test-here
+echo "== autopkgtest passed in $((SECONDS - start)) s"
 echo "== $deb is fine"
