@@ -260,22 +260,32 @@ Openbox::Openbox() {
         return;
     }
     // Debian's configuration as installed, whatever the user running the tests has set up.
+    // openbox names itself the window manager as soon as it takes the screen, but it loads its
+    // configuration, theme and fonts after that, and a window mapped in between is lost: it is
+    // never managed and never shows (seen on first runs on fresh systems, where openbox starts
+    // slowly). openbox runs its --startup command once it is ready for windows, so the tests
+    // wait for that.
+    const QString ready = folder_.filePath(QStringLiteral("ready"));
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(folder_.filePath(QStringLiteral("openbox.log")));
     process_.start(QStringLiteral("openbox"),
-                   {"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"});
+                   {"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml", "--startup",
+                    QStringLiteral("touch %1").arg(ready)});
     if (!process_.waitForStarted(StartMilliseconds)) {
         problem_ = QStringLiteral("openbox did not start: ") + process_.errorString();
         return;
     }
-    if (waitUntil([&] { return ended(process_) || x.windowManager() == "Openbox"; },
-                  StartMilliseconds) &&
+    if (waitUntil(
+            [&] {
+                return ended(process_) || (QFile::exists(ready) && x.windowManager() == "Openbox");
+            },
+            StartMilliseconds) &&
         !ended(process_))
         return;
     const QString log = readText(folder_.filePath(QStringLiteral("openbox.log")));
     problem_ = ended(process_)
                    ? QStringLiteral("openbox ended with %1: %2").arg(howItEnded(process_), log)
-                   : QStringLiteral("openbox did not take the screen within %1 s: %2")
+                   : QStringLiteral("openbox did not take the screen and start within %1 s: %2")
                          .arg(StartMilliseconds / 1000)
                          .arg(log);
 }
