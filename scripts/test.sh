@@ -28,9 +28,10 @@ part "the package check"
 
 if [ "$sanitizers" = yes ]; then
     # Reliability under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer: the event
-    # fuzzer and the 10,000-round soak, built in their own directory; any finding fails the run.
+    # fuzzer, the 10,000-round soak and the invariant checker's own test, built in their own
+    # directory; any finding fails the run.
     cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DZEPA_SANITIZE=ON >/dev/null
-    cmake --build build-asan --target fuzz_test soak_test
+    cmake --build build-asan --target fuzz_test soak_test invariants_test
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -L reliability
     part "the sanitizer build and run"
 fi
