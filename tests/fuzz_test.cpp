@@ -2,6 +2,7 @@
 // events from a seed, checks the game's invariants after every event, and shrinks a failure to
 // the shortest event list that still fails.
 #include "invariants.h"
+#include "qt_input.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,12 +31,6 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #endif
-
-// Qt's own entry for synthetic pointer input, the one QTest uses; called directly so that the
-// fuzzer sets every timestamp itself and a double-click happens exactly when it asks for one.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button,
-                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace zepa {
 namespace {
@@ -401,20 +396,6 @@ bool trace() {
     return on;
 }
 
-// Counts the double-clicks Qt delivers to the main button, to tell a launch by a real one from a
-// fast press that Qt took for a plain press.
-class DoubleClickSpy : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            ++count;
-        return false;
-    }
-};
-
 // One window, fresh for each episode, and the pointer and keyboard that a player would use on it.
 class Player {
 public:
@@ -727,10 +708,8 @@ private:
         for (int b = 0; b < 3; ++b)
             if (held_ & (1 << b))
                 state |= Buttons[b];
-        QWindow* handle = window_.windowHandle();
-        const QPointF local(at * window_.zoom());
-        qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), state, button, type, {},
-                            timestamp_);
+        qt_input::mouseAt(window_.windowHandle(), type, QPointF(at * window_.zoom()), button, state,
+                          timestamp_);
     }
 
     void closePopups() {
@@ -746,7 +725,7 @@ private:
     static inline int timestamp_ = 1000;
     Form1 window_;
     std::optional<invariants::Checker> checker_;
-    DoubleClickSpy doubleClicks_;
+    qt_input::DoubleClickSpy doubleClicks_;
     int held_ = 0;
     Grab grab_ = Grab::None;
     QPointer<QWidget> grabWidget_;

@@ -1,6 +1,7 @@
 // Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs
 // and exit.
 #include "game/game_window.h"
+#include "qt_input.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,12 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <utility>
-
-// Qt's own entry for synthetic pointer input, the one QTest uses; called directly so that a test
-// sets every timestamp itself and a double-click happens exactly when it asks for one.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button,
-                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace zepa {
 namespace {
@@ -144,18 +139,6 @@ struct Gesture {
     State before, afterPress, afterRelease;
 };
 
-// Counts the presses that reach the main button as double-clicks.
-class DoubleClickSpy : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        count += event->type() == QEvent::MouseButtonDblClick ? 1 : 0;
-        return false;
-    }
-};
-
 // Brings a fresh window's round into the state through the handlers that gestures call.
 void reach(Form1& window, State state) {
     const std::pair<State, void (*)(Form1&)> path[] = {
@@ -223,7 +206,7 @@ TEST(WindowGestures, EachPressAndReleaseMovesTheRoundAsItsButtonAndPlaceAllow) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
         QWindow* handle = window.windowHandle();
-        DoubleClickSpy doubleClicks;
+        qt_input::DoubleClickSpy doubleClicks; // presses that reach the main button as such
         window.mainButton()->installEventFilter(&doubleClicks);
         const auto mouse = [&](QEvent::Type type, Place place, Qt::MouseButton button, int ms) {
             clock += static_cast<ulong>(ms);
@@ -232,8 +215,7 @@ TEST(WindowGestures, EachPressAndReleaseMovesTheRoundAsItsButtonAndPlaceAllow) {
                                     : QPoint(400, 30)); // over the field
             const Qt::MouseButtons held =
                 type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-            qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), held, button, type, {},
-                                static_cast<int>(clock));
+            qt_input::mouseAt(handle, type, local, button, held, static_cast<int>(clock));
             QCoreApplication::processEvents();
         };
 
