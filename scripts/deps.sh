@@ -12,8 +12,9 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
 # libwayland-dev, from play). The package check runs lintian and installs the .deb into a fresh
 # minimal system made by mmdebstrap; CI tests the other Debian release in one too, with a copy
-# of the checkout that git lists.
-test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev
+# of the checkout that git lists. bench/run.sh times with hyperfine and pidstat (sysstat) and reads
+# their and Google Benchmark's JSON with jq.
+test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine sysstat jq
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype
     desktop-file-utils appstream dpkg-dev file lintian mmdebstrap git)
