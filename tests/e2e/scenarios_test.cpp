@@ -1,0 +1,309 @@
+// What a player does and sees the same on every display server, written once and played on each:
+// bare Xvfb, Xvfb under openbox, and a headless sway.
+#include "tests/e2e/seen.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace zepa::e2e {
+namespace {
+
+using namespace seen;
+using Kind = Desktop::Kind;
+
+class OnEveryDesktop : public ::testing::TestWithParam<Kind> {
+protected:
+    // Brings up a desktop of the test's own and the game on it.
+    void bringUp(const Desktop::Options& options = {}) {
+        desktop = Desktop::start(GetParam(), options);
+        ASSERT_EQ(desktop->problem().toStdString(), "");
+        game.emplace(*desktop);
+        ASSERT_TRUE(isUp(*game));
+    }
+
+    // Waits for the title with the pointer off the window: every surface pixel not under a
+    // control as the game paints it.
+    Shot waitForTitle() {
+        EXPECT_TRUE(game->park()) << "no corner of the screen lies clear of the window";
+        return game->waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
+    }
+
+    // Starts a round with the mouse and waits for the course, the pointer off the window.
+    Shot startRound() {
+        title = waitForTitle();
+        EXPECT_TRUE(game->click(ButtonRightPart));
+        game->park();
+        return game->waitFor(courseShown);
+    }
+
+    // Charges from Resting with a click on JUMP and waits for the gauge to run.
+    Shot startCharging(QPoint at = ButtonLeftPart) {
+        EXPECT_TRUE(game->click(at));
+        return game->waitFor([](const Shot& s) { return litSegments(s).value_or(0) > 0; });
+    }
+
+    // The title as it showed before the last round began, controls and all.
+    Shot title;
+    std::unique_ptr<Desktop> desktop;
+    std::optional<Game> game; // ends before its desktop
+};
+
+TEST_P(OnEveryDesktop, TheTitleIsTheGamesOwnPicture) {
+    bringUp();
+    EXPECT_EQ(game->window().title, "ZEPA GAME ");
+    EXPECT_EQ(game->place().size(), QSize(446, 277));
+    const Shot title = waitForTitle();
+    save(title, "title");
+    ASSERT_EQ(title.factor, 1);
+    EXPECT_EQ(titleMismatches(title), 0);
+    // What a player sees, whatever the game paints for itself: the labels' letters in the
+    // system button-text colour on the button face, and nothing else around the controls.
+    const Colour face = title.at(0, 0);
+    const auto text = static_cast<Colour>(
+        QGuiApplication::palette().color(QPalette::ButtonText).rgb() & 0xFFFFFFU);
+    EXPECT_EQ(title.count(WholeSurface, [&](Colour c) { return !textShade(c, face, text); },
+                          {MainButton, ExitButton, LevelList}),
+              0);
+    EXPECT_GT(title.count(WholeSurface, [&](Colour c) { return c == text; }), 500);
+}
+
+TEST_P(OnEveryDesktop, AWholeRoundWithTheMouseEndsInGameOverAndReturnBringsBackTheTitle) {
+    bringUp();
+    const QRect& jumper = StartingJumper;
+    const int jumperArea = jumper.width() * jumper.height();
+    const auto jumperIs = [&](Colour colour) {
+        return [=](const Shot& s) { return s.count(jumper, colour) == jumperArea; };
+    };
+    // Full-strength jumps always end in a fall; a press that comes late charges again from the
+    // left, and a few rounds then reach the goal instead. Another round is played then.
+    std::optional<GameLabel> end;
+    for (int round = 0; round < 3 && end != Label2; ++round) {
+        SCOPED_TRACE(round);
+        const Shot course = startRound();
+        ASSERT_TRUE(courseShown(course));
+        save(course, "course");
+        expectFreshCourse(course);
+        // The jumper blinks where it stands.
+        EXPECT_TRUE(jumperIs(Red)(game->waitFor(jumperIs(Red))));
+        EXPECT_TRUE(jumperIs(Navy)(game->waitFor(jumperIs(Navy))));
+
+        end.reset();
+        for (int jump = 0; jump < 12 && !end; ++jump) {
+            SCOPED_TRACE(jump);
+            // JUMP: the gauge fills from the left, segment by segment, and starts again. The
+            // pointer stays on the button, clear of the field and the gauge. The press goes out
+            // when 16 or 17 of the 18 segments show: it reaches the game a tick or two later,
+            // near full strength, where a press after the last segment would find the gauge
+            // starting again from the left.
+            std::set<int> seen = {litSegments(startCharging()).value_or(-1)};
+            int malformed = 0;
+            const auto nearlyFull = [](std::optional<int> lit) {
+                return lit.value_or(0) >= GaugeSegments - 2 && lit.value_or(0) < GaugeSegments;
+            };
+            const Shot strong = game->waitFor([&](const Shot& s) {
+                const std::optional<int> lit = litSegments(s);
+                malformed += !lit.has_value();
+                seen.insert(lit.value_or(-1));
+                return nearlyFull(lit);
+            });
+            EXPECT_EQ(malformed, 0);
+            ASSERT_TRUE(nearlyFull(litSegments(strong)));
+            EXPECT_GE(seen.size(), 2U) << "the gauge did not grow";
+            // The launch: a press and its release.
+            ASSERT_TRUE(desktop->press(Button::Left) && desktop->release(Button::Left));
+            if (jump == 0) {
+                const Shot flying = game->waitFor(launched);
+                EXPECT_TRUE(launched(flying));
+                if (!qEnvironmentVariableIsEmpty("ZEPA_SCREENSHOT_DIR")) {
+                    QThread::msleep(1100); // a picture with more of the arc
+                    save(game->shot(), "flight");
+                }
+            }
+            // A landing clears the gauge; a fall or the goal shows its result label.
+            const Shot landed = game->waitFor(
+                [](const Shot& s) { return result(s).has_value() || litSegments(s) == 0; },
+                FlightWait);
+            end = result(landed);
+            if (!end) {
+                ASSERT_EQ(litSegments(landed), 0) << "the jump did not end";
+            }
+        }
+        ASSERT_TRUE(end.has_value()) << "twelve jumps without reaching an end";
+        // The trail: the first jump's first square is still there, in flight Blue.
+        const Shot finished = game->shot();
+        save(finished, "result");
+        EXPECT_GE(finished.count(FirstStepBand, Navy), 4);
+        EXPECT_EQ(result(finished), end);
+
+        // RETURN: the title again, pixel for pixel, and the controls as they were before the
+        // round, their captions included.
+        ASSERT_TRUE(game->click(ButtonLeftPart));
+        EXPECT_EQ(titleMismatches(waitForTitle()), 0);
+        const Shot again =
+            game->waitFor([&](const Shot& s) { return s.image == title.image; }, 5000);
+        save(again, "title-again");
+        EXPECT_TRUE(again.image == title.image)
+            << "the window after RETURN is not the one before the round";
+    }
+    EXPECT_EQ(end, std::optional<GameLabel>(Label2));
+}
+
+TEST_P(OnEveryDesktop, TheRightButtonLaunches) {
+    bringUp();
+    ASSERT_TRUE(courseShown(startRound()));
+    startCharging();
+    ASSERT_TRUE(desktop->press(Button::Right) && desktop->release(Button::Right));
+    EXPECT_TRUE(launched(game->waitFor(launched)));
+}
+
+TEST_P(OnEveryDesktop, APressAtDoubleClickSpeedLaunches) {
+    bringUp();
+    ASSERT_TRUE(courseShown(startRound()));
+    // JUMP, and at once another click at the same place: Qt takes its press for a double-click.
+    ASSERT_TRUE(game->moveTo(ButtonLeftPart));
+    ASSERT_TRUE(desktop->doubleClick());
+    EXPECT_TRUE(launched(game->waitFor(launched)));
+}
+
+TEST_P(OnEveryDesktop, SpaceStartsAndChargesButNeverLaunches) {
+    bringUp();
+    waitForTitle();
+    // The main button has the focus: Space clicks it.
+    ASSERT_TRUE(game->type("space"));
+    ASSERT_TRUE(courseShown(game->waitFor(courseShown))) << "Space did not start a round";
+    ASSERT_TRUE(game->type("space"));
+    ASSERT_GT(litSegments(game->waitFor([](const Shot& s) {
+                  return litSegments(s).value_or(0) > 0;
+              })).value_or(0),
+              0)
+        << "Space did not start the gauge";
+    // Charging: Space clicks the button again, and nothing may fly. The gauge goes round twice
+    // while the test watches.
+    ASSERT_TRUE(game->type("space"));
+    int wraps = 0, previous = 0;
+    bool flew = false;
+    game->waitFor([&](const Shot& s) {
+        flew = flew || launched(s);
+        const int lit = litSegments(s).value_or(0);
+        wraps += lit < previous;
+        previous = lit;
+        return flew || wraps >= 2;
+    });
+    EXPECT_FALSE(flew) << "Space launched the jumper";
+    EXPECT_GE(wraps, 2);
+    // Still charging: the mouse launches.
+    ASSERT_TRUE(game->click(ButtonLeftPart));
+    EXPECT_TRUE(launched(game->waitFor(launched)));
+}
+
+// On a 1024 x 768 screen the window at zoom 2 (892 x 554 and its frame) fits; at zoom 3
+// (1338 x 831) it does not.
+TEST_P(OnEveryDesktop, ZoomKeysMagnifyTheWholeWindowWithinTheScreen) {
+    bringUp({QSize(1024, 768), 1});
+    const QRect screen = desktop->screen();
+    ASSERT_EQ(screen, QRect(0, 0, 1024, 768));
+    waitForTitle();
+    const auto sizeBecomes = [&](QSize size) {
+        return game->waitForPlace([&](const QRect& place) { return place.size() == size; });
+    };
+    const auto whollyOnScreen = [&] {
+        if (!desktop->programsPlaceWindows()) {
+            // The compositor keeps the window's top-left corner where it was, so a larger
+            // window reaches past the screen's edge: the test brings it into view as a player
+            // would.
+            EXPECT_TRUE(desktop->moveWindow(game->window(), QPoint(0, 0)));
+        }
+        const bool inside =
+            game->waitForPlace([&](const QRect&) { return screen.contains(game->frame()); }, 5000);
+        const QRect frame = game->frame();
+        return ::testing::AssertionResult(inside)
+               << "the frame spans " << frame.left() << "," << frame.top() << " to "
+               << frame.right() << "," << frame.bottom();
+    };
+
+    // Near the bottom right corner, where a larger window no longer fits without moving.
+    const QSize frame = game->frame().size();
+    ASSERT_TRUE(desktop->moveWindow(game->window(), QPoint(screen.width() - frame.width() - 16,
+                                                           screen.height() - frame.height() - 16)));
+    ASSERT_TRUE(game->type("ctrl+plus"));
+    ASSERT_TRUE(sizeBecomes(QSize(892, 554)));
+    EXPECT_TRUE(whollyOnScreen());
+    const Shot zoomed = waitForTitle();
+    save(zoomed, "title-zoom2");
+    EXPECT_EQ(zoomed.factor, 2);
+    EXPECT_EQ(titleMismatches(zoomed), 0) << "not every pixel a sharp 2 x 2 block";
+
+    // Had the zoom gone past 2, one step back would leave it at 2 or more.
+    ASSERT_TRUE(game->type("ctrl+plus ctrl+plus ctrl+minus"));
+    EXPECT_TRUE(sizeBecomes(QSize(446, 277))) << "Ctrl+Plus went past the zoom that fits";
+    EXPECT_TRUE(whollyOnScreen());
+    EXPECT_EQ(titleMismatches(waitForTitle()), 0);
+
+    // Ctrl+0 goes back to 1 from any zoom.
+    ASSERT_TRUE(game->type("ctrl+plus"));
+    ASSERT_TRUE(sizeBecomes(QSize(892, 554)));
+    ASSERT_TRUE(game->type("ctrl+0"));
+    EXPECT_TRUE(sizeBecomes(QSize(446, 277)));
+    EXPECT_EQ(titleMismatches(waitForTitle()), 0);
+}
+
+// Two device pixels to a logical one: every surface pixel a 2 x 2 block of one colour, the
+// title as the game paints it, and no zoom that would not fit the screen's 512 x 384 logical
+// pixels.
+TEST_P(OnEveryDesktop, AtScale2TheWindowShowsExactBlocksAndCtrlPlusDoesNotGrowIt) {
+    bringUp({QSize(1024, 768), 2});
+    const Shot title = waitForTitle();
+    save(title, "title-scale2");
+    ASSERT_EQ(title.factor, 2);
+    EXPECT_EQ(titleMismatches(title), 0);
+
+    // Zoom 2 would be 892 logical pixels wide. The Space after Ctrl+Plus starts a round, so once
+    // the course shows, the zoom key has been handled too.
+    ASSERT_TRUE(game->type("ctrl+plus space"));
+    const Shot course = game->waitFor(courseShown);
+    save(course, "course-scale2");
+    ASSERT_TRUE(courseShown(course));
+    EXPECT_EQ(course.factor, 2) << "Ctrl+Plus grew the window past the screen";
+    expectFreshCourse(course);
+}
+
+TEST_P(OnEveryDesktop, ExitEndsTheProgramWithStatus0) {
+    bringUp();
+    waitForTitle();
+    ASSERT_TRUE(game->click(ExitButton.center()));
+    EXPECT_TRUE(endsWithStatus0(*game)) << "after EXIT";
+}
+
+// Each way the desktop offers to close a window, on a few games in a row: the program's end
+// races with the teardown of its display connection, and one that hangs on the way out shows
+// within them.
+TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus0) {
+    bringUp();
+    constexpr int Games = 5;
+    for (const Desktop::Closing& closing : desktop->closings()) {
+        SCOPED_TRACE(closing.how);
+        for (int attempt = 0; attempt < Games; ++attempt) {
+            SCOPED_TRACE(attempt);
+            if (!game)
+                game.emplace(*desktop);
+            ASSERT_TRUE(isUp(*game));
+            waitForTitle();
+            ASSERT_TRUE(closing.close(*desktop, game->window()));
+            ASSERT_TRUE(endsWithStatus0(*game));
+            game.reset();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop, ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return Desktop::name(info.param);
+                         });
+
+} // namespace
+} // namespace zepa::e2e

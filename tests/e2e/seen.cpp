@@ -1,0 +1,137 @@
+// What a player reads off the game's window, and the game's own pictures to hold it against.
+#include "tests/e2e/seen.h"
+
+#include "game/game_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+namespace zepa::e2e {
+
+using namespace seen;
+
+namespace {
+
+// Plays a round on the game's window with every jump charged for the same number of gauge
+// ticks; its last picture if the round ends with the wanted result label.
+QImage roundEndingWith(std::uint64_t seed, int ticks, GameLabel wanted) {
+    Form1 game(seed, Form1::Clock::Manual);
+    game.Command1_Click(); // START
+    for (int jump = 0; jump < 50 && game.round().GameState != GameStateValue::Finished; ++jump) {
+        game.Command1_Click(); // JUMP: the gauge starts
+        for (int tick = 0; tick < ticks; ++tick)
+            game.Timer1_Timer();
+        game.Command1_MouseDown();
+        game.Command1_MouseUp();
+        for (int tick = 0; tick < 1000 && game.round().GameState == GameStateValue::Flying; ++tick)
+            game.Timer2_Timer();
+    }
+    if (!game.surface().isLabelVisible(wanted))
+        return {};
+    return game.surface().image().copy();
+}
+
+} // namespace
+
+const Reference& Reference::get() {
+    static const Reference reference;
+    return reference;
+}
+
+Reference::Reference() {
+    const Form1 window(1, Form1::Clock::Manual);
+    title = window.surface().image().copy();
+    buttonFace = static_cast<Colour>(title.pixel(0, 0) & 0xFFFFFFU);
+    // Full-strength jumps end in a fall; jumps of middling strength reach the goal on some
+    // courses.
+    gameOver = roundEndingWith(1, GaugeSegments, Label2);
+    for (std::uint64_t seed = 1; seed < 1000 && congratulations.isNull(); ++seed)
+        congratulations = roundEndingWith(seed, 10, Label3);
+}
+
+int titleMismatches(const Shot& shot) {
+    return shot.mismatches(Reference::get().title, {MainButton, ExitButton, LevelList});
+}
+
+bool courseShown(const Shot& shot) {
+    return shot.atUnits(300, 3400) == DarkGreen && shot.atUnits(3000, 500) == White;
+}
+
+std::optional<int> litSegments(const Shot& shot) {
+    const Colour face = Reference::get().buttonFace;
+    int lit = 0;
+    while (lit < GaugeSegments && shot.count(gaugeSegment(lit), YellowSegment) ==
+                                      gaugeSegment(lit).width() * gaugeSegment(lit).height())
+        ++lit;
+    const int yellow = shot.count(Gauge, YellowSegment);
+    int expectedYellow = 0;
+    for (int k = 0; k < lit; ++k)
+        expectedYellow += gaugeSegment(k).width() * gaugeSegment(k).height();
+    const int area = Gauge.width() * Gauge.height();
+    if (yellow != expectedYellow || shot.count(Gauge, face) != area - yellow)
+        return std::nullopt;
+    return lit;
+}
+
+bool launched(const Shot& shot) {
+    return shot.count(FirstStepBand, [](Colour c) { return c == Navy || c == Red; }) > 0;
+}
+
+std::optional<GameLabel> result(const Shot& shot) {
+    const Reference& reference = Reference::get();
+    if (shot.mismatches(reference.gameOver, {}, ResultLabel) == 0)
+        return Label2;
+    if (shot.mismatches(reference.congratulations, {}, ResultLabel) == 0)
+        return Label3;
+    return std::nullopt;
+}
+
+bool textShade(Colour c, Colour background, Colour text) {
+    // Each channel the same share of the way from the background to the text, give or take 2.
+    const auto channel = [](Colour v, int shift) { return int((v >> shift) & 0xFF); };
+    int widest = 16;
+    for (const int shift : {8, 0})
+        if (std::abs(channel(text, shift) - channel(background, shift)) >
+            std::abs(channel(text, widest) - channel(background, widest)))
+            widest = shift;
+    const int span = channel(text, widest) - channel(background, widest);
+    const double share =
+        span == 0 ? 0.0 : double(channel(c, widest) - channel(background, widest)) / span;
+    if (share < 0.0 || share > 1.0)
+        return false;
+    for (const int shift : {16, 8, 0}) {
+        const double expected = channel(background, shift) +
+                                share * (channel(text, shift) - channel(background, shift));
+        if (std::abs(expected - channel(c, shift)) > 2.0)
+            return false;
+    }
+    return true;
+}
+
+void expectFreshCourse(const Shot& course) {
+    const Colour face = Reference::get().buttonFace;
+    EXPECT_EQ(
+        course.count(WholeSurface, [face](Colour c) { return c != face; }, {Field, MainButton}), 0)
+        << "the field's edges are not where the pixel mapping puts them";
+    const std::set<Colour> gameColours = {White, DarkGreen, Lime, Magenta, Navy, Red};
+    EXPECT_EQ(course.count(Field, [&](Colour c) { return gameColours.count(c) == 0; }), 0)
+        << "colours on the field that the game never paints";
+    const QRect topRow(Field.left(), Field.top(), Field.width(), 1);
+    EXPECT_EQ(course.count(topRow, White), topRow.width());
+    const QRect& jumper = StartingJumper;
+    const QRect startBlock = pixelsOf(270, 3100, 520, 3650);
+    EXPECT_EQ(course.count(startBlock, [](Colour c) { return c == DarkGreen; }, {jumper}),
+              startBlock.width() * startBlock.height() -
+                  startBlock.intersected(jumper).width() * startBlock.intersected(jumper).height());
+    const QRect goal = pixelsOf(6120, 3100, 6370, 3650);
+    EXPECT_EQ(course.count(goal, Magenta), goal.width() * goal.height());
+    EXPECT_GT(course.count(Field, Lime), 1000);
+    const int jumperArea = jumper.width() * jumper.height();
+    EXPECT_TRUE(course.count(jumper, Navy) == jumperArea ||
+                course.count(jumper, Red) == jumperArea);
+}
+
+} // namespace zepa::e2e

@@ -1,0 +1,56 @@
+// The X11 desktops: a private Xvfb, bare or under openbox, played with xdotool and read over xcb.
+#pragma once
+
+#include "tests/e2e/driver.h"
+#include "tests/xcb/x_display.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zepa::e2e {
+
+class X11Desktop : public Desktop {
+public:
+    X11Desktop(Kind kind, const Options& options);
+    ~X11Desktop() override;
+
+    // What the X server and the window manager hold, for the checks only X11 has.
+    const xcb::Display& display() const { return *display_; }
+    xcb::Display& display() { return *display_; }
+
+    QProcessEnvironment environment() const override;
+    QRect screen() const override;
+    std::optional<Window> findWindow(qint64 pid) const override;
+    QImage grab(const QRect& place) const override;
+    bool movePointer(QPoint to) override;
+    bool press(Button button) override;
+    bool release(Button button) override;
+    bool doubleClick() override;
+    bool type(const Window& window, const QString& keys) override;
+    bool moveWindow(const Window& window, QPoint topLeft) override;
+    bool programsPlaceWindows() const override { return true; }
+    std::vector<Closing> closings() const override;
+
+private:
+    void startServer(const Options& options);
+    void startOpenbox();
+
+    QTemporaryDir folder_;
+    QProcess server_;
+    QProcess openbox_;
+    QString display_name_;
+    int scale_ = 1;
+    std::unique_ptr<xcb::Display> display_;
+};
+
+// Rectangles between the two libraries.
+inline QRect toQt(const xcb::Rect& r) {
+    return QRect(r.x, r.y, r.width, r.height);
+}
+inline xcb::Rect toXcb(const QRect& r) {
+    return xcb::Rect{r.x(), r.y(), r.width(), r.height()};
+}
+
+} // namespace zepa::e2e
