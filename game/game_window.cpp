@@ -34,12 +34,17 @@ Colour readableOnWhite(Colour text) {
     return qGray(static_cast<QRgb>(text)) > LightestReadableGrey ? rgb(0, 0, 0) : text;
 }
 
-// The title face: MS PGothic where it exists, else the nearest Japanese Gothic face.
-// Asking Qt for a family that is not installed makes it work out a whole fallback list,
-// a noticeable part of start-up, so only an installed one is asked for.
+// The title face: MS PGothic where it is installed, else the nearest Japanese Gothic face.
+// Asking Qt for a family that is not installed makes it work out a whole fallback list, a
+// noticeable part of start-up, so only an installed one is asked for. The installed families
+// are looked up in the list Qt reads at start anyway: QFontDatabase::hasFamily would first run
+// the name through fontconfig's substitution rules, which costs as much again as drawing the
+// title.
 QString gothicFamily() {
     const QString wanted = QStringLiteral("MS PGothic");
-    return QFontDatabase::hasFamily(wanted) ? wanted : QStringLiteral("IPAPGothic");
+    return QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)
+               ? wanted
+               : QStringLiteral("IPAPGothic");
 }
 
 QFont gothicFont(const QString& family, int pointSize, bool bold) {
