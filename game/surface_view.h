@@ -7,8 +7,10 @@
 
 namespace zepa {
 
-// Shows the surface in logical pixels, 1:1 or magnified by a whole number. On a denser display Qt
-// magnifies it by nearest neighbour, so every game pixel stays a crisp block. Painting only reads.
+// Shows the surface in logical pixels, 1:1 or magnified by a whole number. Where the display's
+// scale makes that a whole number of device pixels, every game pixel is a crisp block; at 125%,
+// 150% or 175% each device pixel shows the game pixels under it by their share of it, so that
+// every game pixel keeps the same weight. Painting only reads.
 class SurfaceView : public QWidget {
     Q_OBJECT
 

@@ -1,0 +1,239 @@
+// Tests of how the grid shows on displays whose scale is not a whole number: every game pixel keeps
+// the same weight wherever it lies, and whole scales keep exact blocks.
+#include "as_seen.h"
+#include "drawing/magnify.h"
+#include "game/game_window.h"
+#include "game/surface_view.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zepa {
+namespace {
+
+using State = GameStateValue;
+
+// The desktop scales between 1 and 2 that KDE and GNOME offer.
+constexpr double FractionalScales[] = {1.25, 1.5, 1.75};
+
+// The share of colour `colour` in a device pixel that mixes it with `around` only: where the
+// pixel lies between the two colours, as a number from 0 to 1.
+double share(QRgb pixel, Colour colour, Colour around) {
+    const int from[] = {qRed(around), qGreen(around), qBlue(around)};
+    const int to[] = {qRed(colour), qGreen(colour), qBlue(colour)};
+    const int seen[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+    double along = 0, length = 0;
+    for (int c = 0; c < 3; ++c) {
+        along += double(seen[c] - from[c]) * (to[c] - from[c]);
+        length += double(to[c] - from[c]) * (to[c] - from[c]);
+    }
+    return along / length;
+}
+
+// What a block of grid pixels weighs on the screen: the shares of `colour` of every device
+// pixel that the block's grid pixels touch, at `scale` device pixels per grid pixel. The block
+// must be surrounded by `around` for at least a grid pixel, so that these device pixels mix the
+// two colours only.
+double weight(const QImage& shown, double scale, const QRect& block, Colour colour, Colour around) {
+    const int left = int(std::floor(block.left() * scale));
+    const int top = int(std::floor(block.top() * scale));
+    const int right = int(std::ceil((block.right() + 1) * scale));
+    const int bottom = int(std::ceil((block.bottom() + 1) * scale));
+    double sum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            sum += share(shown.pixel(x, y), colour, around);
+    return sum;
+}
+
+// The weight of the block against what a block of its size weighs on a display of that scale.
+double relativeWeight(const QImage& shown, double scale, const QRect& block, int pixels,
+                      Colour colour, Colour around) {
+    return weight(shown, scale, block, colour, around) / (pixels * scale * scale);
+}
+
+// The view as a display of the given device pixel ratio shows it.
+QImage shownAt(QWidget& view, double ratio) {
+    QImage shown(int(std::ceil(view.width() * ratio)), int(std::ceil(view.height() * ratio)),
+                 QImage::Format_RGB32);
+    shown.setDevicePixelRatio(ratio);
+    shown.fill(Qt::black);
+    view.render(&shown);
+    return shown;
+}
+
+TEST(FractionalScale, EveryBlockWeighsItsSizeWhereverItLies) {
+    // Blocks the size of a single pixel, the jumper both ways round, a gauge segment and a
+    // platform, each placed at every offset that a scale's pattern of device pixels repeats over.
+    const QSize blocks[] = {{1, 1}, {2, 2}, {3, 3}, {3, 4}, {4, 3}, {11, 32}, {30, 2}};
+    for (const double scale : FractionalScales)
+        for (const QSize size : blocks)
+            for (int dx = 0; dx < 4; ++dx)
+                for (int dy = 0; dy < 4; ++dy) {
+                    QImage grid(48, 48, QImage::Format_RGB32);
+                    grid.fill(seen::White);
+                    const QRect block(QPoint(5 + dx, 5 + dy), size);
+                    QPainter(&grid).fillRect(block, QColor::fromRgb(seen::Navy));
+                    const QRect device(0, 0, int(48 * scale), int(48 * scale));
+                    const QImage shown = magnifyByArea(grid, scale, device);
+                    EXPECT_NEAR(relativeWeight(shown, scale, block, size.width() * size.height(),
+                                               seen::Navy, seen::White),
+                                1.0, 0.05)
+                        << size.width() << " x " << size.height() << " at " << block.x() << ","
+                        << block.y() << ", scale " << scale;
+                    // A device pixel that lies inside the block shows its colour exactly.
+                    const QPoint middle(int((block.left() + size.width() / 2.0) * scale),
+                                        int((block.top() + size.height() / 2.0) * scale));
+                    if (size.width() >= 3 && size.height() >= 3) {
+                        EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, seen::Navy);
+                    }
+                }
+}
+
+// A window of a seeded round, shown on a display of fractional scale.
+class FractionalWindow : public ::testing::TestWithParam<double> {
+protected:
+    FractionalWindow() : window(7, Form1::Clock::Manual) {
+        window.show();
+        view = window.findChild<SurfaceView*>();
+        window.Command1_Click(); // START
+    }
+
+    QImage shown() { return shownAt(*view, GetParam()); }
+    const QImage& grid() const { return window.surface().image(); }
+    Colour at(QPoint p) const { return window.surface().pixelAt(p.x(), p.y()); }
+
+    // The grid pixels of one colour that touch each other, as blocks with their pixel counts.
+    struct Patch {
+        QRect box;
+        int pixels = 0;
+    };
+    std::vector<Patch> patches(Colour colour) const {
+        const QRect field(0, 0, DrawingSurface::Width, DrawingSurface::Height);
+        std::vector<bool> seenBefore(std::size_t(field.width() * field.height()), false);
+        std::vector<Patch> found;
+        for (int y = 0; y < field.height(); ++y)
+            for (int x = 0; x < field.width(); ++x) {
+                if (seenBefore[std::size_t(y * field.width() + x)] || at({x, y}) != colour)
+                    continue;
+                Patch patch;
+                std::vector<QPoint> open{{x, y}};
+                seenBefore[std::size_t(y * field.width() + x)] = true;
+                while (!open.empty()) {
+                    const QPoint p = open.back();
+                    open.pop_back();
+                    patch.box |= QRect(p, QSize(1, 1));
+                    ++patch.pixels;
+                    for (const QPoint d :
+                         {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                        const QPoint q = p + d;
+                        const std::size_t i = std::size_t(q.y() * field.width() + q.x());
+                        if (field.contains(q) && !seenBefore[i] && at(q) == colour) {
+                            seenBefore[i] = true;
+                            open.push_back(q);
+                        }
+                    }
+                }
+                found.push_back(patch);
+            }
+        return found;
+    }
+
+    // True when every grid pixel around the box, one pixel wide, has the colour `around`.
+    bool surrounded(const QRect& box, Colour around) const {
+        const QRect ring = box.adjusted(-1, -1, 1, 1);
+        for (int y = ring.top(); y <= ring.bottom(); ++y)
+            for (int x = ring.left(); x <= ring.right(); ++x)
+                if (!box.contains(x, y) && at({x, y}) != around)
+                    return false;
+        return true;
+    }
+
+    Form1 window;
+    SurfaceView* view = nullptr;
+};
+
+TEST_P(FractionalWindow, EveryPlatformWeighsItsSize) {
+    const double scale = GetParam();
+    const QImage picture = shown();
+    const std::vector<Patch> platforms = patches(seen::Lime);
+    ASSERT_GE(platforms.size(), 5U);
+    for (const Patch& platform : platforms) {
+        ASSERT_TRUE(surrounded(platform.box, seen::White));
+        EXPECT_NEAR(
+            relativeWeight(picture, scale, platform.box, platform.pixels, seen::Lime, seen::White),
+            1.0, 0.05)
+            << "the platform at " << platform.box.x() << "," << platform.box.y();
+    }
+}
+
+TEST_P(FractionalWindow, TheJumperWeighsItsSizeAtEveryStepOfAFlight) {
+    const double scale = GetParam();
+    window.Command1_Click(); // JUMP
+    for (int tick = 0; tick < 14; ++tick)
+        window.Timer1_Timer();
+    window.Command1_MouseDown();
+    window.Command1_MouseUp();
+    int measured = 0;
+    for (int step = 0; step < 60 && window.round().GameState == State::Flying; ++step) {
+        const QImage before = grid().copy();
+        window.Timer2_Timer();
+        // The jumper's block at this step: the grid pixels that this step turned navy.
+        Patch drawn;
+        for (int y = 0; y < DrawingSurface::Height; ++y)
+            for (int x = 0; x < DrawingSurface::Width; ++x)
+                if (grid().pixel(x, y) != before.pixel(x, y) && at({x, y}) == seen::Navy) {
+                    drawn.box |= QRect(x, y, 1, 1);
+                    ++drawn.pixels;
+                }
+        if (drawn.pixels == 0 || drawn.pixels != drawn.box.width() * drawn.box.height() ||
+            !surrounded(drawn.box, seen::White))
+            continue; // above the field, or touching a platform or its own trail
+        ++measured;
+        EXPECT_NEAR(
+            relativeWeight(shown(), scale, drawn.box, drawn.pixels, seen::Navy, seen::White), 1.0,
+            0.05)
+            << "step " << step << ", the jumper at " << drawn.box.x() << "," << drawn.box.y();
+    }
+    EXPECT_GE(measured, 10) << "too few steps in the open to measure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FractionalWindow, ::testing::ValuesIn(FractionalScales),
+                         [](const auto& info) {
+                             return "x" + std::to_string(int(std::lround(info.param * 100)));
+                         });
+
+// Where zoom and display together make a whole number of device pixels per game pixel, every
+// game pixel is an exact block of its own colour: no mixing at all.
+TEST(WholeScale, EveryGamePixelIsAnExactBlock) {
+    struct Case {
+        int zoom;
+        double ratio;
+    };
+    const Case cases[] = {{1, 1}, {1, 2}, {1, 3}, {2, 1.5}, {2, 2}};
+    for (const Case& c : cases) {
+        Form1 window(7, Form1::Clock::Manual);
+        window.show();
+        window.setZoom(c.zoom);
+        window.Command1_Click(); // START
+        auto* view = window.findChild<SurfaceView*>();
+        const QImage shown = shownAt(*view, c.ratio);
+        const int block = int(std::lround(c.zoom * c.ratio));
+        for (int y = 0; y < DrawingSurface::Height; ++y)
+            for (int x = 0; x < DrawingSurface::Width; ++x)
+                for (int dy = 0; dy < block; ++dy)
+                    for (int dx = 0; dx < block; ++dx)
+                        ASSERT_EQ(shown.pixel(x * block + dx, y * block + dy) & 0xFFFFFF,
+                                  window.surface().pixelAt(x, y))
+                            << "zoom " << c.zoom << ", ratio " << c.ratio << ": pixel " << x << ","
+                            << y;
+    }
+}
+
+} // namespace
+} // namespace zepa
