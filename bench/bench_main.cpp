@@ -1,12 +1,10 @@
-// Runs the benchmarks inside a QApplication on Qt's offscreen platform, then prints the budgets.
-#include "bench/budgets.h"
-
+// Runs the benchmarks inside a QApplication on Qt's offscreen platform; run.sh holds the figures
+// in the JSON that Google Benchmark writes to its budgets.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 int main(int argc, char* argv[]) {
@@ -21,9 +19,7 @@ int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
-    zepa::bench::BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.printBudgets(std::cout);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return met ? 0 : 1;
+    return 0;
 }

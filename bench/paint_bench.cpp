@@ -4,6 +4,8 @@
 #include "game/surface_view.h"
 
 #include <QImage>
+#include <QSizeF>
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +15,9 @@ namespace zepa::bench {
 
 namespace {
 
-// The density of an ordinary screen, and of a HiDPI one that shows each game pixel as 2 x 2.
-constexpr int DevicePixelRatios[] = {1, 2};
+// The density of an ordinary screen, a desktop at 150% (each device pixel worked out from the
+// game pixels under it), and a HiDPI one that shows each game pixel as 2 x 2.
+constexpr double DevicePixelRatios[] = {1, 1.5, 2};
 
 // ClearSurface as the return to the title calls it: the wipe, then the title, the LEVEL label
 // and the credit painted back on. On the window's own surface, so the labels are the game's.
@@ -36,8 +39,8 @@ void ClearSurfaceBare(benchmark::State& state) {
 
 // Renders a widget with its children into a picture of the given density, as a repaint of the
 // whole window would.
-void paintAt(benchmark::State& state, QWidget& widget, int ratio) {
-    QImage target(widget.size() * ratio, QImage::Format_RGB32);
+void paintAt(benchmark::State& state, QWidget& widget, double ratio) {
+    QImage target((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_RGB32);
     target.setDevicePixelRatio(ratio);
     for (auto _ : state) {
         widget.render(&target);
@@ -46,12 +49,12 @@ void paintAt(benchmark::State& state, QWidget& widget, int ratio) {
     state.counters["device_px"] = static_cast<double>(target.width()) * target.height();
 }
 
-void PaintWindow(benchmark::State& state, int ratio) {
+void PaintWindow(benchmark::State& state, double ratio) {
     WindowScene scene;
     paintAt(state, scene.form(), ratio);
 }
 
-void PaintSurfaceView(benchmark::State& state, int ratio) {
+void PaintSurfaceView(benchmark::State& state, double ratio) {
     WindowScene scene;
     paintAt(state, scene.view(), ratio);
 }
@@ -59,8 +62,9 @@ void PaintSurfaceView(benchmark::State& state, int ratio) {
 const bool Registered = [] {
     benchmark::RegisterBenchmark("ClearSurface/WithLabels", ClearSurfaceWithLabels);
     benchmark::RegisterBenchmark("ClearSurface/Bare", ClearSurfaceBare);
-    for (const int ratio : DevicePixelRatios) {
-        const std::string suffix = std::string("/dpr:").append(std::to_string(ratio));
+    for (const double ratio : DevicePixelRatios) {
+        const std::string suffix =
+            std::string("/dpr:").append(QString::number(ratio).toStdString());
         benchmark::RegisterBenchmark(("Paint/Window" + suffix).c_str(), PaintWindow, ratio);
         benchmark::RegisterBenchmark(("Paint/SurfaceView" + suffix).c_str(), PaintSurfaceView,
                                      ratio);

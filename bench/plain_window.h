@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -71,6 +72,7 @@ public:
         setWindowTitle(QStringLiteral("ZEPA baseline"));
         setFixedSize(ClientWidth, ClientHeight);
         picture_.fill(QApplication::palette().color(QPalette::Button));
+        paintTitle();
         first_.setGeometry(24, 232, 137, 33);
         second_.setGeometry(288, 232, 137, 33);
         list_.setEditable(true);
@@ -94,6 +96,22 @@ public:
     const QTimer& gaugeTimer() const { return gauge_; }
 
 private:
+    // The same words in the same Japanese Gothic face as the game's title and level caption:
+    // loading and rasterising that face is part of the visible work a start does.
+    void paintTitle() {
+        QPainter painter(&picture_);
+        painter.setPen(QApplication::palette().color(QPalette::ButtonText));
+        QFont title(QStringLiteral("IPAPGothic"));
+        title.setPixelSize(63);
+        title.setBold(true);
+        painter.setFont(title);
+        painter.drawText(QRect(16, 32, 409, 97), Qt::AlignHCenter, QStringLiteral("ZEPA GAME"));
+        QFont caption(QStringLiteral("IPAPGothic"));
+        caption.setPointSize(12);
+        painter.setFont(caption);
+        painter.drawText(QRect(112, 168, 97, 25), Qt::AlignLeft, QStringLiteral("LEVEL"));
+    }
+
     QImage picture_;
     ImageView view_{picture_, this};
     QPushButton first_{QStringLiteral("START"), this};
