@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,12 +22,24 @@ int main(int argc, char* argv[]) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || std::strcmp(platform, "offscreen") == 0)
         setenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZEPA_OFFSCREEN_CONFIG, 1);
+    // The folder goes when the tests end, so that runs leave nothing behind in /tmp.
+    std::string runtimeFolder;
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
         std::string folder = "/tmp/zepa-test-XXXXXX";
-        if (mkdtemp(folder.data()) != nullptr)
+        if (mkdtemp(folder.data()) != nullptr) {
             setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            runtimeFolder = folder;
+        }
     }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    if (!runtimeFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeFolder, ignored);
+    }
+    return status;
 }
