@@ -71,6 +71,7 @@ void DrawingSurface::DrawLine(float x1, float y1, float x2, float y2, Colour col
         if (onGrid(c, r)) {
             reinterpret_cast<QRgb*>(image_.scanLine(r))[c] = value;
             touched |= QRect(c, r, 1, 1);
+            paintedOver(QRect(c, r, 1, 1));
         }
         if (c == c2 && r == r2)
             break;
@@ -90,9 +91,9 @@ void DrawingSurface::DrawLine(float x1, float y1, float x2, float y2, Colour col
 
 void DrawingSurface::ClearSurface() {
     fillPixels(0, 0, Width - 1, Height - 1, buttonFace_);
-    for (const SurfaceLabel& label : labels_)
-        if (label.visible)
-            paintLabel(label);
+    for (std::size_t index = 0; index < labels_.size(); ++index)
+        if (labels_[index].visible)
+            paintLabel(index);
 }
 
 Colour DrawingSurface::ReadPixel(float x, float y) const {
@@ -108,6 +109,7 @@ Colour DrawingSurface::pixelAt(int column, int row) const {
 
 int DrawingSurface::addLabel(const SurfaceLabel& label) {
     labels_.push_back(label);
+    labelShows_.emplace_back();
     return static_cast<int>(labels_.size()) - 1;
 }
 
@@ -116,7 +118,7 @@ void DrawingSurface::showLabel(int index) {
     if (label.visible)
         return;
     label.visible = true;
-    paintLabel(label);
+    paintLabel(static_cast<std::size_t>(index));
 }
 
 void DrawingSurface::hideLabel(int index) {
@@ -129,6 +131,10 @@ bool DrawingSurface::isLabelVisible(int index) const {
 
 const SurfaceLabel& DrawingSurface::label(int index) const {
     return labels_.at(static_cast<std::size_t>(index));
+}
+
+const QRegion& DrawingSurface::labelShows(int index) const {
+    return labelShows_.at(static_cast<std::size_t>(index));
 }
 
 QRegion DrawingSurface::takeDirty() {
@@ -147,25 +153,44 @@ void DrawingSurface::fillPixels(int left, int top, int right, int bottom, Colour
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(r));
         std::fill(line + left, line + right + 1, value);
     }
-    dirty_ += QRect(QPoint(left, top), QPoint(right, bottom));
+    const QRect painted(QPoint(left, top), QPoint(right, bottom));
+    dirty_ += painted;
+    paintedOver(painted);
 }
 
-void DrawingSurface::paintLabel(const SurfaceLabel& label) {
-    const Colour background = label.background == NoColour ? buttonFace_ : label.background;
-    const QRect r = label.rect.intersected(image_.rect());
+void DrawingSurface::paintedOver(const QRect& pixels) {
+    for (QRegion& shows : labelShows_)
+        if (shows.intersects(pixels))
+            shows -= pixels;
+}
+
+void DrawingSurface::paintLabel(std::size_t index) {
+    const QRect r = labels_[index].rect.intersected(image_.rect());
     if (r.isEmpty())
         return;
-    fillPixels(r.left(), r.top(), r.right(), r.bottom(), background);
+    fillPixels(r.left(), r.top(), r.right(), r.bottom(), labelBackground(static_cast<int>(index)));
+    labelShows_[index] = r;
+    QPainter painter(&image_);
+    drawLabelText(painter, static_cast<int>(index));
+}
+
+Colour DrawingSurface::labelBackground(int index) const {
+    const Colour background = label(index).background;
+    return background == NoColour ? buttonFace_ : background;
+}
+
+void DrawingSurface::drawLabelText(QPainter& painter, int index) const {
+    const SurfaceLabel& label = this->label(index);
     // The letters are part of the world model, so they must come out the same on every display.
     // Left to itself, Qt drops font hinting once it scales for a dense screen (seen with Qt 6.8
     // at scale 2), which would change the surface's pixels with the display. Light hinting is
     // what Debian's fonts are set up for and what the game shows at scale 1.
     QFont font = label.font;
     font.setHintingPreference(QFont::PreferVerticalHinting);
-    QPainter painter(&image_);
     painter.setFont(font);
     painter.setPen(QColor::fromRgb(static_cast<QRgb>(label.foreground)));
-    painter.drawText(r, static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap),
+    painter.drawText(label.rect.intersected(image_.rect()),
+                     static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap),
                      label.text);
 }
 

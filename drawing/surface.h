@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QRegion>
 #include <QString>
@@ -54,6 +55,14 @@ public:
     void hideLabel(int index);
     bool isLabelVisible(int index) const;
     const SurfaceLabel& label(int index) const;
+    // The pixels where the label's own painting still shows: what has been painted over it
+    // since (a box, a line, a later label) is not part of it.
+    const QRegion& labelShows(int index) const;
+    int labelCount() const { return static_cast<int>(labels_.size()); }
+    Colour labelBackground(int index) const;
+    // Writes the label's letters with any painter whose units are the surface's pixels, as they
+    // are written into the surface; a painter on a denser picture gets them at its resolution.
+    void drawLabelText(QPainter& painter, int index) const;
 
     const QImage& image() const { return image_; }
 
@@ -62,11 +71,13 @@ public:
 
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);
-    void paintLabel(const SurfaceLabel& label);
+    void paintLabel(std::size_t index);
+    void paintedOver(const QRect& pixels);
 
     QImage image_;
     Colour buttonFace_;
     std::vector<SurfaceLabel> labels_;
+    std::vector<QRegion> labelShows_; // one for each label
     QRegion dirty_;
 };
 

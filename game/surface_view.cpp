@@ -11,6 +11,19 @@
 
 namespace zepa {
 
+namespace {
+
+// The device pixels that a rectangle of logical pixels touches, at `ratio` device pixels each.
+QRect devicePixels(const QRect& logical, qreal ratio) {
+    const QRectF exposed(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio);
+    return QRect(QPoint(static_cast<int>(std::floor(exposed.left())),
+                        static_cast<int>(std::floor(exposed.top()))),
+                 QPoint(static_cast<int>(std::ceil(exposed.right())) - 1,
+                        static_cast<int>(std::ceil(exposed.bottom())) - 1));
+}
+
+} // namespace
+
 SurfaceView::SurfaceView(const DrawingSurface& surface, QWidget* parent)
     : QWidget(parent), surface_(surface) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -42,21 +55,51 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
             painter.drawImage(QTransform::fromScale(zoom_, zoom_).mapRect(pixels), surface_.image(),
                               pixels);
         }
-        return;
+    } else {
+        // At 125% or 150% a pixel cannot be a whole block: by nearest neighbour some would cover
+        // one device pixel and others two. Each device pixel is worked out here instead, at the
+        // display's resolution, from the share of it that each surface pixel covers; drawn at that
+        // same resolution it is copied 1:1.
+        for (const QRect& rect : event->region()) {
+            const QRect device = devicePixels(rect, ratio);
+            QImage part = magnifyByArea(surface_.image(), scale, device);
+            part.setDevicePixelRatio(ratio);
+            painter.drawImage(QPointF(device.topLeft()) / ratio, part);
+        }
     }
-    // At 125% or 150% a pixel cannot be a whole block: by nearest neighbour some would cover one
-    // device pixel and others two. Each device pixel is worked out here instead, at the display's
-    // resolution, from the share of it that each surface pixel covers; drawn at that same
-    // resolution it is copied 1:1.
-    for (const QRect& rect : event->region()) {
-        const QRectF exposed(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio);
-        const QRect device(QPoint(static_cast<int>(std::floor(exposed.left())),
-                                  static_cast<int>(std::floor(exposed.top()))),
-                           QPoint(static_cast<int>(std::ceil(exposed.right())) - 1,
-                                  static_cast<int>(std::ceil(exposed.bottom())) - 1));
-        QImage part = magnifyByArea(surface_.image(), scale, device);
-        part.setDevicePixelRatio(ratio);
-        painter.drawImage(QPointF(device.topLeft()) / ratio, part);
+    // At one device pixel per surface pixel the surface's own letters are as sharp as any.
+    if (std::abs(scale - 1) > 1e-6)
+        paintSharpLabels(painter, event->region(), ratio);
+}
+
+// The labels' letters, magnified with the surface, would be as blocky as its pixels. They are
+// written again at the display's resolution over the pixels where the label still shows, and
+// only there: whatever the game painted over a label shows as it is on the surface.
+void SurfaceView::paintSharpLabels(QPainter& painter, const QRegion& exposed, qreal ratio) const {
+    const qreal scale = zoom_ * ratio;
+    const QTransform magnify = QTransform::fromScale(zoom_, zoom_);
+    for (int index = 0; index < surface_.labelCount(); ++index) {
+        const QRegion shows = magnify.map(surface_.labelShows(index)) & exposed;
+        if (shows.isEmpty())
+            continue;
+        // Written in surface pixels into a picture at the display's resolution and with the
+        // surface's density, so that point sizes mean what they mean on the surface.
+        const QRect device = devicePixels(shows.boundingRect(), ratio);
+        QImage sharp(device.size(), QImage::Format_RGB32);
+        sharp.setDotsPerMeterX(surface_.image().dotsPerMeterX());
+        sharp.setDotsPerMeterY(surface_.image().dotsPerMeterY());
+        sharp.setDevicePixelRatio(scale);
+        sharp.fill(QColor::fromRgb(static_cast<QRgb>(surface_.labelBackground(index))));
+        {
+            QPainter letters(&sharp);
+            letters.translate(-QPointF(device.topLeft()) / scale);
+            surface_.drawLabelText(letters, index);
+        }
+        sharp.setDevicePixelRatio(ratio);
+        painter.save();
+        painter.setClipRegion(shows);
+        painter.drawImage(QPointF(device.topLeft()) / ratio, sharp);
+        painter.restore();
     }
 }
 

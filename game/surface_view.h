@@ -10,7 +10,8 @@ namespace zepa {
 // Shows the surface in logical pixels, 1:1 or magnified by a whole number. Where the display's
 // scale makes that a whole number of device pixels, every game pixel is a crisp block; at 125%,
 // 150% or 175% each device pixel shows the game pixels under it by their share of it, so that
-// every game pixel keeps the same weight. Painting only reads.
+// every game pixel keeps the same weight. Wherever a label still shows on the surface, its letters
+// are drawn at the display's own resolution, as sharp as the buttons'. Painting only reads.
 class SurfaceView : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintSharpLabels(QPainter& painter, const QRegion& exposed, qreal ratio) const;
+
     const DrawingSurface& surface_;
     int zoom_ = 1;
 };

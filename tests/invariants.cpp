@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <utility>
@@ -53,6 +54,29 @@ template <typename T> bool same(std::optional<T>& known, const T& seen) {
     if (!known)
         known = seen;
     return *known == seen;
+}
+
+// Whether every channel of `seen` lies between those of the two colours, as the edge of a letter
+// drawn in one on the other does.
+bool between(Colour seen, Colour one, Colour other) {
+    for (const int shift : {0, 8, 16}) {
+        const auto channel = [shift](Colour c) { return (c >> shift) & 0xFFU; };
+        const Colour a = channel(one), b = channel(other), c = channel(seen);
+        if (c < std::min(a, b) || c > std::max(a, b))
+            return false;
+    }
+    return true;
+}
+
+// For each surface pixel, the label whose own painting shows there, or -1.
+std::vector<int> labelsShowing(const DrawingSurface& surface) {
+    std::vector<int> showing(std::size_t(DrawingSurface::Width) * DrawingSurface::Height, -1);
+    for (int index = 0; index < surface.labelCount(); ++index)
+        for (const QRect& rect : surface.labelShows(index))
+            for (int r = rect.top(); r <= rect.bottom(); ++r)
+                for (int c = rect.left(); c <= rect.right(); ++c)
+                    showing[std::size_t(r) * DrawingSurface::Width + std::size_t(c)] = index;
+    return showing;
 }
 
 } // namespace
@@ -131,6 +155,13 @@ std::optional<Violation> Checker::checkShown() {
         if (child->isVisibleTo(&window_) && qobject_cast<SurfaceView*>(child) == nullptr)
             covered.push_back(child->geometry());
     const DrawingSurface& surface = window_.surface();
+    // Magnified, a label's letters are written anew at the screen's resolution wherever the label
+    // still shows: there the screen holds its two colours and the blends between them, and
+    // everywhere else exactly the surface's pixel.
+    const std::vector<int> showing =
+        zoom > 1
+            ? labelsShowing(surface)
+            : std::vector<int>(std::size_t(DrawingSurface::Width) * DrawingSurface::Height, -1);
     for (int r = 0; r < DrawingSurface::Height; ++r) {
         const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(r * zoom));
         for (int c = 0; c < DrawingSurface::Width; ++c) {
@@ -139,6 +170,15 @@ std::optional<Violation> Checker::checkShown() {
             for (const QRect& rect : covered)
                 hidden = hidden || rect.contains(at);
             const auto seen = static_cast<Colour>(line[c * zoom] & 0xFFFFFFU);
+            const int label = showing[std::size_t(r) * DrawingSurface::Width + std::size_t(c)];
+            if (!hidden && label >= 0) {
+                if (!between(seen, surface.labelBackground(label), surface.label(label).foreground))
+                    return fail("shown", "pixel " + point(c, r) + " shows " + hex(seen) +
+                                             " in the label \"" +
+                                             surface.label(label).text.toStdString() +
+                                             "\", not its colours");
+                continue;
+            }
             if (!hidden && seen != surface.pixelAt(c, r))
                 return fail("shown", "pixel " + point(c, r) + " shows " + hex(seen) +
                                          " but the surface holds " + hex(surface.pixelAt(c, r)));

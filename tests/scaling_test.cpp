@@ -1,9 +1,12 @@
 // Tests of how the grid shows on displays whose scale is not a whole number: every game pixel keeps
-// the same weight wherever it lies, and whole scales keep exact blocks.
+// the same weight wherever it lies, whole scales keep exact blocks, and magnified labels keep
+// sharp letters where they still show.
 #include "as_seen.h"
 #include "drawing/magnify.h"
 #include "game/game_window.h"
 #include "game/surface_view.h"
+
+#include <QFont>
 
 #include <QImage>
 #include <QPainter>
@@ -207,6 +210,111 @@ INSTANTIATE_TEST_SUITE_P(Scales, FractionalWindow, ::testing::ValuesIn(Fractiona
                          [](const auto& info) {
                              return "x" + std::to_string(int(std::lround(info.param * 100)));
                          });
+
+// A surface holding the title in black on white, as the game sets it, shown by a view of its own.
+class SharpLabel : public ::testing::Test {
+protected:
+    SharpLabel() : surface(seen::White), view(surface, nullptr) {
+        QFont title(QStringLiteral("IPAPGothic"));
+        title.setPixelSize(63);
+        title.setBold(true);
+        label = surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), title,
+                                  Qt::AlignHCenter, NoColour, 0x000000, false});
+        surface.showLabel(label);
+    }
+
+    // The ink in a rectangle of grid pixels as `scale` device pixels each show it: the sum of each
+    // device pixel's share of black, in grid pixels.
+    static double ink(const QImage& shown, double scale, const QRect& pixels) {
+        return weight(shown, scale, pixels, 0x000000, seen::White) / (scale * scale);
+    }
+
+    // The centre of the ink in a rectangle of grid pixels, in grid pixels.
+    static QPointF inkCentre(const QImage& shown, double scale, const QRect& pixels) {
+        double x = 0, y = 0, total = 0;
+        for (int dy = int(pixels.top() * scale); dy < int((pixels.bottom() + 1) * scale); ++dy)
+            for (int dx = int(pixels.left() * scale); dx < int((pixels.right() + 1) * scale);
+                 ++dx) {
+                const double w = share(shown.pixel(dx, dy), 0x000000, seen::White);
+                x += w * (dx + 0.5);
+                y += w * (dy + 0.5);
+                total += w;
+            }
+        return QPointF(x, y) / (total * scale);
+    }
+
+    DrawingSurface surface;
+    SurfaceView view;
+    int label = 0;
+};
+
+TEST_F(SharpLabel, IsWrittenAtTheDisplaysResolutionWithTheSameInkInTheSamePlace) {
+    struct Case {
+        int zoom;
+        double ratio;
+    };
+    const QRect letters(16, 32, 409, 97);
+    const double gridInk = ink(surface.image(), 1, letters);
+    ASSERT_GT(gridInk, 2000) << "the title has no letters to compare";
+    for (const Case c : {Case{1, 2}, Case{2, 1}, Case{1, 1.5}, Case{2, 1.25}}) {
+        view.setZoom(c.zoom);
+        const double scale = c.zoom * c.ratio;
+        const QImage shown = shownAt(view, c.ratio);
+        // Sharp: the letters' edges fall inside grid pixels, which a magnified grid pixel never
+        // does at a whole scale (a grid pixel is one colour).
+        int splitPixels = 0;
+        for (int y = letters.top(); y <= letters.bottom(); ++y)
+            for (int x = letters.left(); x <= letters.right(); ++x) {
+                const QPoint corner(int(std::ceil(x * scale)), int(std::ceil(y * scale)));
+                const QPoint far(int(std::ceil((x + 1) * scale)) - 1,
+                                 int(std::ceil((y + 1) * scale)) - 1);
+                if (far.x() > corner.x() && shown.pixel(corner) != shown.pixel(far))
+                    ++splitPixels;
+            }
+        EXPECT_GT(splitPixels, 500) << "zoom " << c.zoom << ", ratio " << c.ratio;
+        // The same letters: as much ink, centred on the same place to within a grid pixel or so
+        // (the letters' advances are rounded to other pixels at another size).
+        EXPECT_NEAR(ink(shown, scale, letters) / gridInk, 1.0, 0.05)
+            << "zoom " << c.zoom << ", ratio " << c.ratio;
+        const QPointF offset =
+            inkCentre(shown, scale, letters) - inkCentre(surface.image(), 1, letters);
+        EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.5)
+            << "zoom " << c.zoom << ", ratio " << c.ratio << ": the letters are off by "
+            << offset.x() << "," << offset.y() << " grid pixels";
+    }
+}
+
+TEST_F(SharpLabel, WhatTheGamePaintsOverItShowsAsPainted) {
+    // A red box over the middle of the letters, a navy line through them.
+    surface.FilledBox(2200, 800, 3200, 1500, seen::Red);
+    surface.DrawLine(200, 1700, 6400, 1750, seen::Navy);
+    for (const double ratio : {2.0, 1.5}) {
+        const QImage shown = shownAt(view, ratio);
+        int checked = 0;
+        for (int y = 32; y < 32 + 97; ++y)
+            for (int x = 16; x < 16 + 409; ++x) {
+                const Colour painted = surface.pixelAt(x, y);
+                if (painted != seen::Red && painted != seen::Navy)
+                    continue;
+                // Every device pixel that lies wholly inside this grid pixel.
+                for (int dy = int(std::ceil(y * ratio)); dy + 1 <= (y + 1) * ratio; ++dy)
+                    for (int dx = int(std::ceil(x * ratio)); dx + 1 <= (x + 1) * ratio; ++dx) {
+                        ASSERT_EQ(shown.pixel(dx, dy) & 0xFFFFFF, painted)
+                            << "ratio " << ratio << ", grid pixel " << x << "," << y;
+                        ++checked;
+                    }
+            }
+        EXPECT_GT(checked, 2000) << "ratio " << ratio;
+    }
+}
+
+TEST_F(SharpLabel, AtScaleOneTheScreenIsTheSurfacePixelForPixel) {
+    const QImage shown = shownAt(view, 1);
+    ASSERT_EQ(shown.size(), surface.image().size());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ASSERT_EQ(shown.pixel(x, y), surface.image().pixel(x, y)) << "pixel " << x << "," << y;
+}
 
 // Where zoom and display together make a whole number of device pixels per game pixel, every
 // game pixel is an exact block of its own colour: no mixing at all.

@@ -121,11 +121,22 @@ int Shot::count(const QRect& area, Colour colour) const {
 int Shot::mismatches(const QImage& reference, std::initializer_list<QRect> skip,
                      const QRect& area) const {
     const QRect within = area.isNull() ? QRect(0, 0, S::Width, S::Height) : area;
+    // A reference of the surface's own size holds one colour for each block; one of the shot's
+    // size is held against it device pixel by device pixel.
+    const bool fine = factor > 1 && reference.size() == image.size();
+    const auto blockMatches = [&](int c, int r) {
+        if (!fine)
+            return blockIs(c, r, static_cast<Colour>(reference.pixel(c, r) & 0xFFFFFFU));
+        for (int y = r * factor; y < (r + 1) * factor; ++y)
+            for (int x = c * factor; x < (c + 1) * factor; ++x)
+                if ((image.pixel(x, y) ^ reference.pixel(x, y)) & 0xFFFFFFU)
+                    return false;
+        return true;
+    };
     int n = 0;
     for (int r = within.top(); r <= within.bottom(); ++r)
         for (int c = within.left(); c <= within.right(); ++c)
-            n += !inAny(skip, c, r) &&
-                 !blockIs(c, r, static_cast<Colour>(reference.pixel(c, r) & 0xFFFFFFU));
+            n += !inAny(skip, c, r) && !blockMatches(c, r);
     return n;
 }
 

@@ -132,7 +132,8 @@ struct Shot {
               std::initializer_list<QRect> skip = {}) const;
     int count(const QRect& area, Colour colour) const;
     // How many surface pixels outside the skipped rectangles differ from the reference picture
-    // anywhere in their block.
+    // anywhere in their block: a reference of the surface's size gives each block one colour, one
+    // of the shot's own size gives every device pixel its own.
     int mismatches(const QImage& reference, std::initializer_list<QRect> skip = {},
                    const QRect& area = QRect()) const;
 };

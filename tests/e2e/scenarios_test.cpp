@@ -236,7 +236,8 @@ TEST_P(OnEveryDesktop, ZoomKeysMagnifyTheWholeWindowWithinTheScreen) {
     const Shot zoomed = waitForTitle();
     save(zoomed, "title-zoom2");
     EXPECT_EQ(zoomed.factor, 2);
-    EXPECT_EQ(titleMismatches(zoomed), 0) << "not every pixel a sharp 2 x 2 block";
+    EXPECT_EQ(titleMismatches(zoomed), 0) << "not the title as the game paints it at zoom 2";
+    EXPECT_GT(splitBlocks(zoomed, TitleLetters), 500) << "the title's letters are magnified blocks";
 
     // Had the zoom gone past 2, one step back would leave it at 2 or more.
     ASSERT_TRUE(game->type("ctrl+plus ctrl+plus ctrl+minus"));
@@ -261,6 +262,7 @@ TEST_P(OnEveryDesktop, AtScale2TheWindowShowsExactBlocksAndCtrlPlusDoesNotGrowIt
     save(title, "title-scale2");
     ASSERT_EQ(title.factor, 2);
     EXPECT_EQ(titleMismatches(title), 0);
+    EXPECT_GT(splitBlocks(title, TitleLetters), 500) << "the title's letters are magnified blocks";
 
     // Zoom 2 would be 892 logical pixels wide. The Space after Ctrl+Plus starts a round, so once
     // the course shows, the zoom key has been handled too.

@@ -2,6 +2,7 @@
 #include "tests/e2e/seen.h"
 
 #include "game/game_window.h"
+#include "game/surface_view.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,15 @@ QImage roundEndingWith(std::uint64_t seed, int ticks, GameLabel wanted) {
     return game.surface().image().copy();
 }
 
+// The window's field as the game paints it on a display of `factor` device pixels per pixel.
+QImage shownAt(Form1& window, int factor) {
+    QImage shown(QSize(S::Width, S::Height) * factor, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(factor);
+    window.findChild<SurfaceView*>()->render(&shown);
+    shown.setDevicePixelRatio(1);
+    return shown;
+}
+
 } // namespace
 
 const Reference& Reference::get() {
@@ -42,8 +52,10 @@ const Reference& Reference::get() {
 }
 
 Reference::Reference() {
-    const Form1 window(1, Form1::Clock::Manual);
+    Form1 window(1, Form1::Clock::Manual);
     title = window.surface().image().copy();
+    for (const int factor : {2, 3})
+        titleShown[factor] = shownAt(window, factor);
     buttonFace = static_cast<Colour>(title.pixel(0, 0) & 0xFFFFFFU);
     // Full-strength jumps end in a fall; jumps of middling strength reach the goal on some
     // courses.
@@ -53,7 +65,18 @@ Reference::Reference() {
 }
 
 int titleMismatches(const Shot& shot) {
-    return shot.mismatches(Reference::get().title, {MainButton, ExitButton, LevelList});
+    const Reference& reference = Reference::get();
+    const auto shown = reference.titleShown.find(shot.factor);
+    return shot.mismatches(shown == reference.titleShown.end() ? reference.title : shown->second,
+                           {MainButton, ExitButton, LevelList});
+}
+
+int splitBlocks(const Shot& shot, const QRect& area) {
+    int split = 0;
+    for (int r = area.top(); r <= area.bottom(); ++r)
+        for (int c = area.left(); c <= area.right(); ++c)
+            split += !shot.blockIs(c, r, shot.at(c, r));
+    return split;
 }
 
 bool courseShown(const Shot& shot) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <map>
 #include <optional>
 
 namespace zepa::e2e {
@@ -29,6 +30,7 @@ constexpr QRect MainButton(24, 232, 137, 33);
 constexpr QRect ExitButton(288, 232, 137, 33);
 constexpr QRect LevelList(184, 168, 153, 20);
 constexpr QRect ResultLabel(152, 120, 137, 15);
+constexpr QRect TitleLetters(16, 32, 409, 97);
 constexpr QRect WholeSurface(0, 0, 446, 277);
 // Two places on the main button far enough apart that a press on one and then on the other is
 // never taken for a double-click.
@@ -50,6 +52,9 @@ const QRect FirstStepBand = pixelsOf(440, 200, 480, 3090);
 // The game's own pictures, painted by its window on the offscreen platform.
 struct Reference {
     QImage title;
+    // The title as a display of 2 or 3 device pixels per pixel shows it (labels are written at
+    // the display's resolution, not magnified).
+    std::map<int, QImage> titleShown;
     Colour buttonFace = 0;
     QImage gameOver;        // a round that ended in a fall
     QImage congratulations; // a round that reached the goal
@@ -62,6 +67,9 @@ private:
 
 // The title as the game paints it, every surface pixel not under a control.
 int titleMismatches(const Shot& shot);
+// How many pixels of the area show more than one colour in their block: none where the picture
+// is magnified, many where letters are written at the display's resolution.
+int splitBlocks(const Shot& shot, const QRect& area);
 // A round has begun: the start block and the white field show.
 bool courseShown(const Shot& shot);
 // How many gauge segments are lit, if the gauge shows what it may: segments lit from the left
