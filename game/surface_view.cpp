@@ -38,7 +38,19 @@ void SurfaceView::setZoom(int zoom) {
 }
 
 void SurfaceView::surfaceChanged(const QRegion& pixels) {
-    update(zoom_ == 1 ? pixels : QTransform::fromScale(zoom_, zoom_).map(pixels));
+    const QRegion shown = zoom_ == 1 ? pixels : QTransform::fromScale(zoom_, zoom_).map(pixels);
+    const qreal scale = zoom_ * devicePixelRatioF();
+    if (std::abs(scale - std::round(scale)) < 1e-6) {
+        update(shown);
+        return;
+    }
+    // At a fractional scale the device pixels along a changed area's edge also show the pixels
+    // beside it, and Qt repaints only the device pixels wholly inside the area it is given; grown
+    // by a pixel, the area takes those edge pixels in too.
+    QRegion grown;
+    for (const QRect& rect : shown)
+        grown += rect.adjusted(-1, -1, 1, 1);
+    update(grown);
 }
 
 void SurfaceView::paintEvent(QPaintEvent* event) {

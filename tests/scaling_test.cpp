@@ -5,6 +5,7 @@
 #include "drawing/magnify.h"
 #include "game/game_window.h"
 #include "game/surface_view.h"
+#include "weight.h"
 
 #include <QFont>
 
@@ -23,36 +24,6 @@ using State = GameStateValue;
 
 // The desktop scales between 1 and 2 that KDE and GNOME offer.
 constexpr double FractionalScales[] = {1.25, 1.5, 1.75};
-
-// The share of colour `colour` in a device pixel that mixes it with `around` only: where the
-// pixel lies between the two colours, as a number from 0 to 1.
-double share(QRgb pixel, Colour colour, Colour around) {
-    const int from[] = {qRed(around), qGreen(around), qBlue(around)};
-    const int to[] = {qRed(colour), qGreen(colour), qBlue(colour)};
-    const int seen[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
-    double along = 0, length = 0;
-    for (int c = 0; c < 3; ++c) {
-        along += double(seen[c] - from[c]) * (to[c] - from[c]);
-        length += double(to[c] - from[c]) * (to[c] - from[c]);
-    }
-    return along / length;
-}
-
-// What a block of grid pixels weighs on the screen: the shares of `colour` of every device
-// pixel that the block's grid pixels touch, at `scale` device pixels per grid pixel. The block
-// must be surrounded by `around` for at least a grid pixel, so that these device pixels mix the
-// two colours only.
-double weight(const QImage& shown, double scale, const QRect& block, Colour colour, Colour around) {
-    const int left = int(std::floor(block.left() * scale));
-    const int top = int(std::floor(block.top() * scale));
-    const int right = int(std::ceil((block.right() + 1) * scale));
-    const int bottom = int(std::ceil((block.bottom() + 1) * scale));
-    double sum = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            sum += share(shown.pixel(x, y), colour, around);
-    return sum;
-}
 
 // The weight of the block against what a block of its size weighs on a display of that scale.
 double relativeWeight(const QImage& shown, double scale, const QRect& block, int pixels,

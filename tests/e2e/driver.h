@@ -43,7 +43,7 @@ public:
         QSize resolution{1024, 768};
         // Device pixels to a logical one: the output's scale where the server has one, Qt's
         // scale factor where it has not.
-        int scale = 1;
+        double scale = 1;
     };
     // Brings the server up; problem() says why it did not come.
     static std::unique_ptr<Desktop> start(Kind kind, const Options& options);
@@ -86,6 +86,9 @@ public:
     // Whether a program may place its own window: X11 lets it, Wayland leaves it to the
     // compositor.
     virtual bool programsPlaceWindows() const = 0;
+    // Why a program cannot draw at a fractional scale here, so that the screen shows exactly
+    // what it drew; empty where it can.
+    virtual QString fractionalScalesMissing() const { return {}; }
 
     // The ways this desktop offers a player to close a window other than the game's own EXIT,
     // each with a name for failure messages.

@@ -1,6 +1,7 @@
 // What a player does and sees the same on every display server, written once and played on each:
 // bare Xvfb, Xvfb under openbox, and a headless sway.
 #include "tests/e2e/seen.h"
+#include "tests/weight.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace zepa::e2e {
 namespace {
@@ -272,6 +276,89 @@ TEST_P(OnEveryDesktop, AtScale2TheWindowShowsExactBlocksAndCtrlPlusDoesNotGrowIt
     ASSERT_TRUE(courseShown(course));
     EXPECT_EQ(course.factor, 2) << "Ctrl+Plus grew the window past the screen";
     expectFreshCourse(course);
+}
+
+// At the desktop scales between 1 and 2 every game pixel keeps its weight on the screen. The
+// charging gauge shows it: its lit segments and the gaps of button face between them are 10 or 11
+// and 3 or 4 pixels wide, sizes that magnifying by nearest neighbour makes uneven (a 3-pixel gap
+// shows 4 or 5 device pixels wide at 150%, not 4.5).
+TEST_P(OnEveryDesktop, AtFractionalScalesEveryGamePixelKeepsItsWeight) {
+    const Colour face = Reference::get().buttonFace;
+    for (const double scale : {1.25, 1.5, 1.75}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        game.reset();
+        bringUp({QSize(1024, 768), scale});
+        if (const QString missing = desktop->fractionalScalesMissing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        const auto picture = [&] { return desktop->grab(game->place()); };
+        const auto at = [&](const QImage& shown, QPoint pixel) {
+            const QPoint middle(int(std::floor((pixel.x() + 0.5) * scale)),
+                                int(std::floor((pixel.y() + 0.5) * scale)));
+            return shown.rect().contains(middle)
+                       ? static_cast<Colour>(shown.pixel(middle) & 0xFFFFFFU)
+                       : NoColour;
+        };
+        ASSERT_TRUE(game->park());
+        const auto courseShows = [&] {
+            const QImage shown = picture();
+            return at(shown, {S::column(300), S::row(3400)}) == DarkGreen &&
+                   at(shown, {S::column(3000), S::row(500)}) == White;
+        };
+        // Space starts a round once the window has the keyboard, which a new window on a
+        // compositor gets a moment after it shows; a Space that comes too early is given again.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            ASSERT_TRUE(game->type("space")); // START
+            started = waitUntil(courseShows, LongWait / 3);
+        }
+        ASSERT_TRUE(started) << "no course showed";
+        ASSERT_TRUE(game->type("space")); // the gauge runs
+
+        // Along device rows well inside the gauge, each lit segment and each gap between two lit
+        // ones, against its size in game pixels.
+        std::set<int> gapsMeasured;
+        double worst = 0;
+        std::string worstAt = "nothing measured";
+        waitUntil(
+            [&] {
+                const QImage shown = picture();
+                for (int y = int(std::ceil((Gauge.top() + 1) * scale));
+                     y < int((Gauge.bottom() - 1) * scale); ++y) {
+                    std::vector<bool> lit(GaugeSegments);
+                    for (int k = 0; k < GaugeSegments; ++k) {
+                        const QRect segment = gaugeSegment(k);
+                        const double w = runWeight(shown, scale, segment.left(), segment.right(), y,
+                                                   YellowSegment, face) /
+                                         segment.width();
+                        lit[std::size_t(k)] = w > 0.5;
+                        if (lit[std::size_t(k)] && std::abs(w - 1) > worst) {
+                            worst = std::abs(w - 1);
+                            worstAt = "segment " + std::to_string(k) + ": " + std::to_string(w);
+                        }
+                    }
+                    for (int k = 0; k + 1 < GaugeSegments; ++k) {
+                        if (!lit[std::size_t(k)] || !lit[std::size_t(k) + 1])
+                            continue;
+                        const int left = gaugeSegment(k).right() + 1;
+                        const int right = gaugeSegment(k + 1).left() - 1;
+                        const double w =
+                            runWeight(shown, scale, left, right, y, face, YellowSegment) /
+                            (right - left + 1);
+                        gapsMeasured.insert(k);
+                        if (std::abs(w - 1) > worst) {
+                            worst = std::abs(w - 1);
+                            worstAt = "the gap after segment " + std::to_string(k) + ", " +
+                                      std::to_string(right - left + 1) +
+                                      " pixels wide: " + std::to_string(w);
+                        }
+                    }
+                }
+                return gapsMeasured.size() >= GaugeSegments - 1;
+            },
+            LongWait);
+        EXPECT_GE(gapsMeasured.size(), 8U) << "the gauge was seen too little lit to measure";
+        EXPECT_LE(worst, 0.05) << "the worst weight, against its size: " << worstAt;
+    }
 }
 
 TEST_P(OnEveryDesktop, ExitEndsTheProgramWithStatus0) {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace zepa::e2e {
 
@@ -109,7 +110,8 @@ public:
         // without it every wtype call would make the seat's keyboard come and go, and the game
         // could attach to it too late for the key.
         pointer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        pointer_.start(QStringLiteral(ZEPA_VIRTUAL_POINTER), {});
+        pointer_.start(QStringLiteral(ZEPA_VIRTUAL_POINTER),
+                       {QString::number(screen_.width()), QString::number(screen_.height())});
         constexpr int AnHour = 3600000;
         keyboard_.start(QStringLiteral("wtype"), {"-s", QString::number(AnHour)});
         if (!pointer_.waitForStarted() || !keyboard_.waitForStarted() || !send({"move 0 0"}))
@@ -131,6 +133,13 @@ public:
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         for (const QString& name : environment_.keys())
             variables.insert(name, environment_.value(name));
+        // The compositor's runtime folder belongs to the user it runs as, which is not root's
+        // when the tests run as root, and Qt warns of a runtime folder that is not the program's
+        // own. The game gets a folder of its own and finds the compositor by the socket's path.
+        variables.insert(QStringLiteral("WAYLAND_DISPLAY"),
+                         environment_.value(QStringLiteral("XDG_RUNTIME_DIR")) + '/' +
+                             environment_.value(QStringLiteral("WAYLAND_DISPLAY")));
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), ownRuntime_.path());
         variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         variables.remove(QStringLiteral("DISPLAY"));
         return variables;
@@ -165,6 +174,18 @@ public:
 
     bool type(const Window&, const QString& keys) override {
         return run("wtype", wtypeArguments(keys)).has_value();
+    }
+
+    QString fractionalScalesMissing() const override {
+        // Without the fractional-scale protocol on both sides (sway 1.10 and Qt 6.8 have it,
+        // sway 1.7 and Qt 6.4 have not), the program is told a scale of 2 and the compositor
+        // shrinks its picture with a filter of its own.
+        const QJsonObject version = swaymsg("get_version").object();
+        const int sway = version["major"].toInt() * 100 + version["minor"].toInt();
+        if (sway < 110 || QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+            return QStringLiteral("sway %1 and Qt %2 leave fractional scales to the compositor")
+                .arg(version["human_readable"].toString(), QString::fromLatin1(qVersion()));
+        return {};
     }
 
     bool moveWindow(const Window& window, QPoint topLeft) override {
@@ -212,6 +233,7 @@ private:
     QProcess pointer_;
     QProcess keyboard_;
     QProcessEnvironment environment_;
+    QTemporaryDir ownRuntime_; // made with the owner's rights only
     QRect screen_;
 };
 

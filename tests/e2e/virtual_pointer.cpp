@@ -1,6 +1,9 @@
 // A pointer for the Wayland end-to-end tests: gives sway's seat a virtual pointer and moves and
 // clicks it as the lines on standard input say.
 //
+//   zepa_virtual_pointer WIDTH HEIGHT    the layout's size in logical pixels, as the compositor
+//                                        reports it (at 125% no whole output scale gives it)
+//
 //   move X Y         the pointer to (X, Y) in the layout's logical pixels
 //   press BUTTON     BUTTON is left, middle or right
 //   release BUTTON
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -31,18 +35,11 @@ constexpr std::uint32_t ButtonMiddle = 0x112;
 
 // The interface versions this helper speaks; the compositor may offer newer ones.
 constexpr std::uint32_t SeatVersion = 1;
-constexpr std::uint32_t OutputVersion = 2; // the first with the scale event
 constexpr std::uint32_t PointerManagerVersion = 1;
 
 struct Globals {
     wl_seat* seat = nullptr;
-    wl_output* output = nullptr;
     zwlr_virtual_pointer_manager_v1* manager = nullptr;
-    // The output's mode in device pixels and its scale: the layout in logical pixels is the
-    // mode divided by the scale.
-    std::int32_t modeWidth = 0;
-    std::int32_t modeHeight = 0;
-    std::int32_t scale = 1;
 };
 
 void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -53,34 +50,12 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     };
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr)
         globals->seat = static_cast<wl_seat*>(bindAt(&wl_seat_interface, SeatVersion));
-    else if (std::strcmp(interface, wl_output_interface.name) == 0 && globals->output == nullptr)
-        globals->output = static_cast<wl_output*>(bindAt(&wl_output_interface, OutputVersion));
     else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
         globals->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             bindAt(&zwlr_virtual_pointer_manager_v1_interface, PointerManagerVersion));
 }
 
 void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-
-void onGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                std::int32_t, const char*, const char*, std::int32_t) {}
-
-void onMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
-            std::int32_t) {
-    auto* globals = static_cast<Globals*>(data);
-    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-        globals->modeWidth = width;
-        globals->modeHeight = height;
-    }
-}
-
-void onDone(void*, wl_output*) {}
-
-void onScale(void* data, wl_output*, std::int32_t factor) {
-    static_cast<Globals*>(data)->scale = factor > 0 ? factor : 1;
-}
-
-void onText(void*, wl_output*, const char*) {}
 
 // Milliseconds of a clock that only goes forward. Qt tells a double-click by the times of the
 // presses, so the events carry real times: with all times equal every second press would be one.
@@ -150,7 +125,13 @@ private:
 
 } // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    const long width = argc == 3 ? std::strtol(argv[1], nullptr, 10) : 0;
+    const long height = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
+    if (width <= 0 || height <= 0) {
+        std::fprintf(stderr, "usage: zepa_virtual_pointer WIDTH HEIGHT\n");
+        return 2;
+    }
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "virtual_pointer: no Wayland display\n");
@@ -161,26 +142,18 @@ int main() {
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &globals);
     wl_display_roundtrip(display); // the globals
-    if (globals.manager == nullptr || globals.output == nullptr) {
-        std::fprintf(stderr, "virtual_pointer: the compositor offers no %s or no output\n",
+    if (globals.manager == nullptr) {
+        std::fprintf(stderr, "virtual_pointer: the compositor offers no %s\n",
                      zwlr_virtual_pointer_manager_v1_interface.name);
-        return 1;
-    }
-    const wl_output_listener outputListener{onGeometry, onMode, onDone, onScale, onText, onText};
-    wl_output_add_listener(globals.output, &outputListener, &globals);
-    wl_display_roundtrip(display); // the output's mode and scale
-    if (globals.modeWidth <= 0 || globals.modeHeight <= 0) {
-        std::fprintf(stderr, "virtual_pointer: the output has no current mode\n");
         return 1;
     }
 
     {
-        // Absolute motion maps the extent onto the whole layout, here the one output in logical
-        // pixels; a place in logical pixels is then its own coordinate.
+        // Absolute motion maps the extent onto the whole layout; with the layout's own size as
+        // the extent, a place in logical pixels is its own coordinate.
         Pointer pointer(
             zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat),
-            std::uint32_t(globals.modeWidth / globals.scale),
-            std::uint32_t(globals.modeHeight / globals.scale));
+            std::uint32_t(width), std::uint32_t(height));
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line.empty())

@@ -41,7 +41,7 @@ private:
     QProcess server_;
     QProcess openbox_;
     QString display_name_;
-    int scale_ = 1;
+    double scale_ = 1;
     std::unique_ptr<xcb::Display> display_;
 };
 
