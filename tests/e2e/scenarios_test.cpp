@@ -101,13 +101,15 @@ TEST_P(OnEveryDesktop, AWholeRoundWithTheMouseEndsInGameOverAndReturnBringsBackT
             SCOPED_TRACE(jump);
             // JUMP: the gauge fills from the left, segment by segment, and starts again. The
             // pointer stays on the button, clear of the field and the gauge. The press goes out
-            // when 16 or 17 of the 18 segments show: it reaches the game a tick or two later,
-            // near full strength, where a press after the last segment would find the gauge
-            // starting again from the left.
+            // when 17 of the 18 segments show. Whether it reaches the game at once, a tick later
+            // (18 segments) or a few ticks later (the gauge started again: one or two), the jump
+            // falls on every course; a press at 16 segments reaches the goal on half of them
+            // (200 seeded rounds played through the window's handlers), and three such rounds
+            // in a row failed this test now and then.
             std::set<int> seen = {litSegments(startCharging()).value_or(-1)};
             int malformed = 0;
             const auto nearlyFull = [](std::optional<int> lit) {
-                return lit.value_or(0) >= GaugeSegments - 2 && lit.value_or(0) < GaugeSegments;
+                return lit.value_or(0) == GaugeSegments - 1;
             };
             const Shot strong = game->waitFor([&](const Shot& s) {
                 const std::optional<int> lit = litSegments(s);
