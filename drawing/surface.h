@@ -6,12 +6,13 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QRect>
 #include <QRegion>
 #include <QString>
 
 #include <vector>
+
+class QPainter;
 
 namespace zepa {
 
