@@ -35,17 +35,25 @@ QIcon windowIcon() {
     return icon;
 }
 
-// On Wayland, Qt 6.4 loads its EGL buffer integration (Mesa, and with it LLVM: some 50 MB) only
-// to learn whether it may draw a window frame itself, although this game draws no OpenGL. Where
-// the compositor draws the frame, Qt has no frame to draw, so it is told so before the first
-// window exists and never loads the integration. Elsewhere (a compositor without server-side
-// frames) Qt draws the frame as it always does.
-void leaveFramesToTheCompositor() {
+// Who draws the window's frame on Wayland. Where the compositor does (sway, KDE's KWin), Qt is
+// told to leave it alone. Where it leaves the frame to the program (GNOME's mutter, weston), Qt
+// would draw one with minimise and maximise buttons that this fixed-size window must not offer,
+// or, in its GNOME style, with the buttons GNOME's settings name and none at all without them;
+// so the game draws its own title bar there instead. Either way Qt draws no frame, which also
+// keeps Qt 6.4 from loading its EGL buffer integration (Mesa, and with it LLVM: some 50 MB)
+// only to learn whether it may draw one, although this game draws no OpenGL. A user who chose
+// Qt's frames (QT_WAYLAND_DECORATION) or none (QT_WAYLAND_DISABLE_WINDOWDECORATION) gets them.
+// True when the game must draw its own title bar.
+bool drawsOwnTitleBar() {
 #ifdef ZEPA_WAYLAND_FRAMES
-    const char* const setting = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-        !qEnvironmentVariableIsSet(setting) && zepa::compositorDrawsFrames())
-        qputenv(setting, "1");
+    const char* const noQtFrames = "QT_WAYLAND_DISABLE_WINDOWDECORATION";
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        qEnvironmentVariableIsSet(noQtFrames) || qEnvironmentVariableIsSet("QT_WAYLAND_DECORATION"))
+        return false;
+    qputenv(noQtFrames, "1");
+    return !zepa::compositorDrawsFrames();
+#else
+    return false;
 #endif
 }
 
@@ -63,11 +71,13 @@ void leaveFramesToTheCompositor() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    leaveFramesToTheCompositor();
+    const bool ownTitleBar = drawsOwnTitleBar();
 
     QApplication::setDesktopFileName(QStringLiteral("io.github.zepagame.ZepaGame"));
 
     zepa::Form1 window;
+    if (ownTitleBar)
+        window.showTitleBar();
     // Centred on the screen; on a screen too small for it, from the top-left corner.
     if (const QScreen* screen = window.screen()) {
         const QRect available = screen->availableGeometry();

@@ -2,6 +2,7 @@
 #include "game/game_window.h"
 
 #include "game/surface_view.h"
+#include "game/title_bar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,7 +128,6 @@ Form1::Form1(std::uint64_t seed, Clock clock)
     setWindowTitle(QStringLiteral("ZEPA GAME "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(DrawingSurface::Width, DrawingSurface::Height);
     baseFont_ = font();
     QPalette background = palette();
     background.setColor(QPalette::Window,
@@ -153,12 +153,10 @@ void Form1::createControls() {
 
     // Its caption and description follow the round, from the first sync on.
     Command1_ = new QPushButton(this);
-    Command1_->setGeometry(MainButtonPlace);
     Command1_->installEventFilter(this);
     connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
 
     Command2_ = new QPushButton(QStringLiteral("EXIT"), this);
-    Command2_->setGeometry(ExitButtonPlace);
     Command2_->setAccessibleDescription(QStringLiteral("Ends the game"));
     connect(Command2_, &QPushButton::clicked, this, &Form1::Command2_Click);
 
@@ -171,7 +169,6 @@ void Form1::createControls() {
     Combo1_->addItems({QStringLiteral("MANIA"), QStringLiteral("DIFFICULT"),
                        QStringLiteral("NORMAL"), QStringLiteral("EASY")});
     Combo1_->setCurrentIndex(2);
-    Combo1_->setGeometry(LevelListPlace);
     Combo1_->setAccessibleName(QStringLiteral("Level"));
     Combo1_->setAccessibleDescription(
         QStringLiteral("EASY, NORMAL, DIFFICULT or MANIA; any other text plays as NORMAL"));
@@ -179,6 +176,30 @@ void Form1::createControls() {
     setTabOrder(Command1_, Command2_);
     setTabOrder(Command2_, Combo1_);
     Command1_->setFocus();
+    placeControls();
+}
+
+void Form1::showTitleBar() {
+    if (titleBar_ != nullptr)
+        return;
+    titleBar_ = new TitleBar(this);
+    titleBar_->show();
+    placeControls();
+}
+
+void Form1::placeControls() {
+    // The game's own places, magnified; below the title bar where the window has one.
+    const int top = titleBar_ != nullptr ? titleBar_->height() : 0;
+    const QTransform place =
+        QTransform::fromScale(zoom_, zoom_) * QTransform::fromTranslate(0, top);
+    const QSize field = QSize(DrawingSurface::Width, DrawingSurface::Height) * zoom_;
+    setFixedSize(field + QSize(0, top));
+    if (titleBar_ != nullptr)
+        titleBar_->setGeometry(0, 0, field.width(), top);
+    view_->move(0, top);
+    Command1_->setGeometry(place.mapRect(MainButtonPlace));
+    Command2_->setGeometry(place.mapRect(ExitButtonPlace));
+    Combo1_->setGeometry(place.mapRect(LevelListPlace));
 }
 
 void Form1::createZoomKeys() {
@@ -203,22 +224,21 @@ void Form1::setZoom(int zoom) {
     else
         scaled.setPixelSize(baseFont_.pixelSize() * zoom);
     setFont(scaled);
-    setFixedSize(QSize(DrawingSurface::Width, DrawingSurface::Height) * zoom);
     view_->setZoom(zoom);
-    const QTransform magnify = QTransform::fromScale(zoom, zoom);
-    Command1_->setGeometry(magnify.mapRect(MainButtonPlace));
-    Command2_->setGeometry(magnify.mapRect(ExitButtonPlace));
-    Combo1_->setGeometry(magnify.mapRect(LevelListPlace));
+    placeControls();
     keepOnScreen();
 }
 
 void Form1::zoomIn() {
-    // The frame is what the window manager or the toolkit draws around the client area; on a
-    // screen that is scaled, both sizes are in the same logical pixels.
+    // The frame is all that does not grow with the zoom: what the window manager draws around
+    // the client area, and the window's own title bar. On a screen that is scaled, both sizes
+    // are in the same logical pixels.
     const QScreen* shownOn = screen();
-    const int fits = shownOn == nullptr ? MaxZoom
-                                        : largestZoomThatFits(shownOn->availableGeometry().size(),
-                                                              frameGeometry().size() - size());
+    const QSize frame =
+        frameGeometry().size() - QSize(DrawingSurface::Width, DrawingSurface::Height) * zoom_;
+    const int fits = shownOn == nullptr
+                         ? MaxZoom
+                         : largestZoomThatFits(shownOn->availableGeometry().size(), frame);
     if (zoom_ < fits)
         setZoom(zoom_ + 1);
 }

@@ -19,6 +19,7 @@ class QSize;
 namespace zepa {
 
 class SurfaceView;
+class TitleBar;
 
 // The colour of button faces in the running theme, which is also the surface's background.
 // The game probes for Green, LightGreen, LightMagenta and BrightWhite, so a theme that
@@ -56,6 +57,11 @@ public:
     const QTimer& gaugeTimer() const { return Timer1_; }
     const QTimer& motionTimer() const { return Timer2_; }
 
+    // Gives the window a title bar of its own above the game, for a desktop that draws no frame
+    // around it.
+    void showTitleBar();
+    TitleBar* titleBar() const { return titleBar_; }
+
     // The whole window magnified by a whole number, 1 to 4; the game itself is unchanged.
     static constexpr int MaxZoom = 4;
     int zoom() const { return zoom_; }
@@ -72,6 +78,7 @@ protected:
 private:
     void createControls();
     void createZoomKeys();
+    void placeControls();
     void keepOnScreen();
     void sync();
     void describeResult();
@@ -82,6 +89,7 @@ private:
     DrawingSurface surface_;
     Round round_;
     SurfaceView* view_ = nullptr;
+    TitleBar* titleBar_ = nullptr;
     QPushButton* Command1_ = nullptr;
     QPushButton* Command2_ = nullptr;
     QComboBox* Combo1_ = nullptr;

@@ -33,7 +33,7 @@ SurfaceView::SurfaceView(const DrawingSurface& surface, QWidget* parent)
 
 void SurfaceView::setZoom(int zoom) {
     zoom_ = zoom;
-    setGeometry(0, 0, DrawingSurface::Width * zoom, DrawingSurface::Height * zoom);
+    resize(DrawingSurface::Width * zoom, DrawingSurface::Height * zoom);
     update();
 }
 

@@ -1,8 +1,10 @@
 // Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs
 // and exit.
 #include "game/game_window.h"
+#include "game/title_bar.h"
 #include "qt_input.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace zepa {
@@ -444,6 +447,67 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     ASSERT_EQ(live.round().GameState, GameStateValue::Title);
     EXPECT_EQ(running(gauge), 0) << "back at the title";
     EXPECT_EQ(running(motion), 0) << "back at the title";
+}
+
+// Where the desktop leaves the frame to the program, the window brings its own title bar: the
+// title in the middle, one close button, and the whole game below it, untouched.
+TEST(WindowTitleBar, ShowsTheTitleAndOnlyACloseButtonAboveTheWholeGame) {
+    Form1 window(7, Form1::Clock::Manual);
+    window.showTitleBar();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TitleBar* bar = window.titleBar();
+    ASSERT_NE(bar, nullptr);
+    const int top = bar->height();
+    ASSERT_GE(top, 20);
+
+    const QList<QAbstractButton*> buttons = bar->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 1) << "a title bar with more than a close button";
+    EXPECT_EQ(buttons[0]->accessibleName(), "Close");
+    EXPECT_EQ(buttons[0]->focusPolicy(), Qt::NoFocus);
+
+    // The title's ink lies in the middle, clear of the ends; the button's at the right end.
+    const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = shown.devicePixelRatio();
+    const QRgb face = shown.pixel(0, 0);
+    int inkLeft = shown.width(), inkRight = -1;
+    const int buttonLeft = qRound(buttons[0]->x() * ratio);
+    for (int y = 0; y < shown.height() - ratio; ++y)
+        for (int x = 0; x < buttonLeft; ++x)
+            if (qGray(shown.pixel(x, y)) < qGray(face) - 64) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    ASSERT_GT(inkRight, inkLeft) << "no title in the bar";
+    EXPECT_NEAR((inkLeft + inkRight) / 2.0, shown.width() / 2.0, 3 * ratio);
+    EXPECT_LT(inkRight - inkLeft, shown.width() / 2);
+
+    // Everything of the game stands below the bar, as it stands in a window of its own.
+    EXPECT_EQ(window.size(), QSize(446, 277 + top));
+    EXPECT_EQ(window.mainButton()->geometry(), QRect(24, 232 + top, 137, 33));
+    EXPECT_EQ(window.exitButton()->geometry(), QRect(288, 232 + top, 137, 33));
+    EXPECT_EQ(window.levelList()->geometry(), QRect(184, 168 + top, 153, 20));
+    const QImage field = window.grab(QRect(0, top, 446, 277)).toImage();
+    EXPECT_EQ(
+        static_cast<Colour>(field.pixel(QPoint(100, 150) * field.devicePixelRatio()) & 0xFFFFFF),
+        window.surface().pixelAt(100, 150));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      window.mainButton()->geometry().center());
+    EXPECT_EQ(window.round().GameState, GameStateValue::Resting);
+
+    // A zoom magnifies the game, not the bar.
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    ASSERT_EQ(window.zoom(), 2);
+    EXPECT_EQ(bar->height(), top);
+    EXPECT_EQ(bar->width(), 892);
+    EXPECT_EQ(window.size(), QSize(892, 554 + top));
+    EXPECT_EQ(window.mainButton()->geometry(), QRect(48, 464 + top, 274, 66));
+
+    // Its close button closes the window, as EXIT does.
+    window.Command1_Click(); // charging: the timers would run
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      buttons[0]->mapTo(&window, buttons[0]->rect().center()));
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {

@@ -1,0 +1,43 @@
+// The window's own title bar, for desktops that leave the frame to the program: the title, a
+// close button, and a strip that moves the window when dragged.
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace zepa {
+
+// The close button: a cross, drawn at the display's own resolution.
+class CloseButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit CloseButton(QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A strip across the top of its window. Like the frames GNOME draws, it shows the window's title
+// in the middle and a close button at the right end, and no minimise or maximise: the game's
+// window has a fixed size and nothing to gain from either. It keeps the desktop's font and size
+// whatever the window's zoom, as a frame would.
+class TitleBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TitleBar(QWidget* window);
+
+    QAbstractButton* closeButton() const { return close_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CloseButton* close_;
+};
+
+} // namespace zepa
