@@ -74,12 +74,21 @@ std::string Desktop::name(Kind kind) {
         return "Openbox";
     case Kind::Sway:
         return "Sway";
+    case Kind::Weston:
+        return "Weston";
     }
     return "?";
 }
 
 std::unique_ptr<Desktop> Desktop::start(Kind kind, const Options& options) {
-    return kind == Kind::Sway ? startSway(options) : startX11(kind, options);
+    switch (kind) {
+    case Kind::Sway:
+        return startSway(options);
+    case Kind::Weston:
+        return startWeston(options);
+    default:
+        return startX11(kind, options);
+    }
 }
 
 Shot::Shot(QImage picture) : image(std::move(picture)) {

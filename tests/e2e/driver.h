@@ -38,7 +38,9 @@ enum class Button { Left, Right };
 // A display server of the test's own, with the tools that play on it.
 class Desktop {
 public:
-    enum class Kind { Xvfb, Openbox, Sway };
+    // Weston stands for the compositors that leave window frames to the program, as GNOME's
+    // mutter does; it runs in a window of its own on a private Xvfb, which gives it input.
+    enum class Kind { Xvfb, Openbox, Sway, Weston };
     struct Options {
         QSize resolution{1024, 768};
         // Device pixels to a logical one: the output's scale where the server has one, Qt's
@@ -102,6 +104,7 @@ protected:
     explicit Desktop(Kind kind) : kind_(kind) {}
     static std::unique_ptr<Desktop> startX11(Kind kind, const Options& options);
     static std::unique_ptr<Desktop> startSway(const Options& options);
+    static std::unique_ptr<Desktop> startWeston(const Options& options);
 
     QString problem_;
 

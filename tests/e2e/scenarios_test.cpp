@@ -391,7 +391,7 @@ TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop, ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway),
+INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop, ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway, Kind::Weston),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              return Desktop::name(info.param);
                          });

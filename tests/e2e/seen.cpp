@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 namespace zepa::e2e {
@@ -155,6 +157,40 @@ void expectFreshCourse(const Shot& course) {
     const int jumperArea = jumper.width() * jumper.height();
     EXPECT_TRUE(course.count(jumper, Navy) == jumperArea ||
                 course.count(jumper, Red) == jumperArea);
+}
+
+std::vector<QRect> inkGroups(const QImage& bar) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < bar.height(); ++y)
+        for (int x = 0; x < bar.width(); ++x)
+            ++counts[bar.pixel(x, y) & 0xFFFFFFU];
+    if (counts.empty())
+        return {};
+    const QRgb face =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    // Ink stands out from the face; a hairline along the bar's edge is no ink.
+    const auto ink = [&](int x, int y) {
+        return std::abs(qGray(bar.pixel(x, y)) - qGray(face)) > 48;
+    };
+    const int gap = std::max(1, bar.height() / 2);
+    std::vector<QRect> groups;
+    int lastInk = -gap - 1;
+    for (int x = 0; x < bar.width(); ++x) {
+        QRect column;
+        for (int y = 1; y < bar.height() - 2; ++y)
+            if (ink(x, y))
+                column |= QRect(x, y, 1, 1);
+        if (column.isNull())
+            continue;
+        if (x - lastInk > gap || groups.empty())
+            groups.push_back(column);
+        else
+            groups.back() |= column;
+        lastInk = x;
+    }
+    return groups;
 }
 
 } // namespace zepa::e2e

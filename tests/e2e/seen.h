@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace zepa::e2e {
 
@@ -82,6 +83,10 @@ bool launched(const Shot& shot);
 std::optional<GameLabel> result(const Shot& shot);
 // Whether a colour is one that smoothed letters of the one colour give on the other.
 bool textShade(Colour c, Colour background, Colour text);
+// The groups of ink in a picture of a title bar, left to right: runs of columns that hold
+// something other than the bar's own colour (its most common one), apart by at least half the
+// bar's height, each as the box around its ink.
+std::vector<QRect> inkGroups(const QImage& bar);
 // What every course shows when a round starts: the button face around a white field, the start
 // and goal blocks, platforms, and the jumper on the start block.
 void expectFreshCourse(const Shot& course);

@@ -1,4 +1,5 @@
-// What only Wayland has: the compositor draws the window's frame, so the game needs no OpenGL.
+// What only Wayland has: who draws the window's frame, the compositor or the program, and a game
+// that needs no OpenGL either way.
 #include "tests/e2e/seen.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,15 @@
 namespace zepa::e2e {
 namespace {
 
-// sway draws window frames itself, so nothing in the game needs Qt's OpenGL buffer integration,
-// which would bring Mesa and LLVM along: some 50 MB for nothing.
-TEST(Sway, TheGameLoadsNoOpenGLItDoesNotDraw) {
-    const auto desktop = Desktop::start(Desktop::Kind::Sway, {});
+using Kind = Desktop::Kind;
+
+class OnWayland : public ::testing::TestWithParam<Kind> {};
+
+// The game draws no OpenGL, so nothing in it may load Qt's OpenGL buffer integration, which would
+// bring Mesa and LLVM along: some 50 MB for nothing. Under sway, which draws the frame, and
+// under weston, which leaves it to the game.
+TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
+    const auto desktop = Desktop::start(GetParam(), {});
     ASSERT_EQ(desktop->problem().toStdString(), "");
     Game game(*desktop);
     ASSERT_TRUE(isUp(game));
@@ -19,9 +25,46 @@ TEST(Sway, TheGameLoadsNoOpenGLItDoesNotDraw) {
     ASSERT_FALSE(files.isEmpty()) << "the game's memory map cannot be read";
     QStringList loaded;
     for (const QString& path : files)
-        if (path.contains("libEGL_mesa") || path.contains("libLLVM") || path.endsWith("_dri.so"))
+        if (path.contains("libEGL_mesa") || path.contains("libLLVM") || path.endsWith("_dri.so") ||
+            path.contains("libgallium"))
             loaded.append(path);
     EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
+    EXPECT_EQ(game.errorOutput().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return Desktop::name(info.param);
+                         });
+
+// Where the compositor leaves the frame to the program, the game's window has a title bar of its
+// own, as a player sees it: the title in the middle and, at the right end, one button. A
+// minimise or maximise button, or Qt's own frame with both, shows as more ink at the end.
+TEST(Weston, TheWindowHasATitleBarWithItsTitleAndOnlyACloseButton) {
+    for (const double scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const auto desktop = Desktop::start(Kind::Weston, {QSize(1024, 768), scale});
+        ASSERT_EQ(desktop->problem().toStdString(), "");
+        Game game(*desktop);
+        ASSERT_TRUE(isUp(game));
+        game.park();
+        const Shot title = game.waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
+        ASSERT_EQ(titleMismatches(title), 0) << "the game's area is not the title screen";
+        EXPECT_EQ(game.window().title, "ZEPA GAME ");
+
+        const QRect frame = game.frame(), place = game.place();
+        ASSERT_GE(place.top() - frame.top(), 20 * scale) << "no title bar above the game";
+        const QImage bar =
+            desktop->grab(QRect(frame.topLeft(), QPoint(frame.right(), place.top() - 1)));
+        save(Shot(bar), QStringLiteral("weston-title-bar-%1").arg(scale));
+        const std::vector<QRect> ink = inkGroups(bar);
+        ASSERT_EQ(ink.size(), 2U) << "not a title and one button";
+        EXPECT_NEAR(ink[0].center().x(), bar.width() / 2.0, 3 * scale) << "a title off centre";
+        EXPECT_LE(ink[0].width(), bar.width() / 3);
+        EXPECT_GE(ink[1].left(), bar.width() - bar.height()) << "a button away from the end";
+        EXPECT_LE(ink[1].width(), bar.height() / 2) << "more than one button's width of ink";
+        EXPECT_EQ(game.errorOutput().toStdString(), "");
+    }
 }
 
 } // namespace

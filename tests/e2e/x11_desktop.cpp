@@ -33,28 +33,32 @@ std::unique_ptr<Desktop> Desktop::startX11(Kind kind, const Options& options) {
 }
 
 X11Desktop::X11Desktop(Kind kind, const Options& options) : Desktop(kind), scale_(options.scale) {
-    for (const char* tool : {"Xvfb", "xdotool", kind == Kind::Openbox ? "openbox" : "xdotool",
-                             kind == Kind::Openbox ? "wmctrl" : "xdotool"})
+    QStringList tools{"Xvfb", "xdotool"};
+    if (kind == Kind::Openbox)
+        tools << "openbox"
+              << "wmctrl";
+    if (kind == Kind::Weston)
+        tools << "weston"
+              << "weston-debug";
+    for (const QString& tool : tools)
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             problem_ =
                 QStringLiteral("%1 is not installed (scripts/deps.sh test installs it)").arg(tool);
             return;
         }
-    startServer(options);
+    startServer(options.resolution);
     if (problem_.isEmpty() && kind == Kind::Openbox)
         startOpenbox();
 }
 
-void X11Desktop::startServer(const Options& options) {
+void X11Desktop::startServer(QSize resolution) {
     // The server picks a free display itself and names it on the descriptor it is given, so
     // that tests starting side by side never race for one. Without backing store (-bs) it
     // keeps nothing of a covered window: what shows again is what the window repaints.
     server_.setStandardErrorFile(folder_.filePath(QStringLiteral("Xvfb.log")));
     server_.start(QStringLiteral("sh"),
                   {"-c", "exec Xvfb -displayfd 3 -screen 0 \"$0\" -nolisten tcp -bs 3>&1",
-                   QStringLiteral("%1x%2x24")
-                       .arg(options.resolution.width())
-                       .arg(options.resolution.height())});
+                   QStringLiteral("%1x%2x24").arg(resolution.width()).arg(resolution.height())});
     if (!server_.waitForStarted(StartWait) ||
         !waitUntil(
             [&] {

@@ -33,16 +33,19 @@ public:
     bool programsPlaceWindows() const override { return true; }
     std::vector<Closing> closings() const override;
 
-private:
-    void startServer(const Options& options);
-    void startOpenbox();
+protected:
+    void startServer(QSize resolution);
 
     QTemporaryDir folder_;
+    QString display_name_;
+    std::unique_ptr<xcb::Display> display_;
+
+private:
+    void startOpenbox();
+
     QProcess server_;
     QProcess openbox_;
-    QString display_name_;
     double scale_ = 1;
-    std::unique_ptr<xcb::Display> display_;
 };
 
 // Rectangles between the two libraries.
