@@ -76,6 +76,8 @@ std::string Desktop::name(Kind kind) {
         return "Sway";
     case Kind::Weston:
         return "Weston";
+    case Kind::Mutter:
+        return "Mutter";
     }
     return "?";
 }
@@ -86,6 +88,8 @@ std::unique_ptr<Desktop> Desktop::start(Kind kind, const Options& options) {
         return startSway(options);
     case Kind::Weston:
         return startWeston(options);
+    case Kind::Mutter:
+        return startMutter(options);
     default:
         return startX11(kind, options);
     }

@@ -38,9 +38,9 @@ enum class Button { Left, Right };
 // A display server of the test's own, with the tools that play on it.
 class Desktop {
 public:
-    // Weston stands for the compositors that leave window frames to the program, as GNOME's
-    // mutter does; it runs in a window of its own on a private Xvfb, which gives it input.
-    enum class Kind { Xvfb, Openbox, Sway, Weston };
+    // Mutter (GNOME's) and Weston leave window frames to the program; each runs in a window of
+    // its own on a private Xvfb, which gives it input.
+    enum class Kind { Xvfb, Openbox, Sway, Weston, Mutter };
     struct Options {
         QSize resolution{1024, 768};
         // Device pixels to a logical one: the output's scale where the server has one, Qt's
@@ -88,6 +88,11 @@ public:
     // Whether a program may place its own window: X11 lets it, Wayland leaves it to the
     // compositor.
     virtual bool programsPlaceWindows() const = 0;
+    // Why programs are told a screen size other than the one they are shown on; empty where
+    // they are told the truth.
+    virtual QString screenSizeMisreported() const { return {}; }
+    // Whether the server tells a window's title.
+    virtual bool readsTitles() const { return true; }
     // Why a program cannot draw at a fractional scale here, so that the screen shows exactly
     // what it drew; empty where it can.
     virtual QString fractionalScalesMissing() const { return {}; }
@@ -105,6 +110,7 @@ protected:
     static std::unique_ptr<Desktop> startX11(Kind kind, const Options& options);
     static std::unique_ptr<Desktop> startSway(const Options& options);
     static std::unique_ptr<Desktop> startWeston(const Options& options);
+    static std::unique_ptr<Desktop> startMutter(const Options& options);
 
     QString problem_;
 

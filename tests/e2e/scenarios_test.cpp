@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ protected:
 
 TEST_P(OnEveryDesktop, TheTitleIsTheGamesOwnPicture) {
     bringUp();
-    EXPECT_EQ(game->window().title, "ZEPA GAME ");
+    if (desktop->readsTitles()) {
+        EXPECT_EQ(game->window().title, "ZEPA GAME ");
+    }
     EXPECT_EQ(game->place().size(), QSize(446, 277));
     const Shot title = waitForTitle();
     save(title, "title");
@@ -271,8 +274,12 @@ TEST_P(OnEveryDesktop, AtScale2TheWindowShowsExactBlocksAndCtrlPlusDoesNotGrowIt
     EXPECT_GT(splitBlocks(title, TitleLetters), 500) << "the title's letters are magnified blocks";
 
     // Zoom 2 would be 892 logical pixels wide. The Space after Ctrl+Plus starts a round, so once
-    // the course shows, the zoom key has been handled too.
-    ASSERT_TRUE(game->type("ctrl+plus space"));
+    // the course shows, the zoom key has been handled too. Where the desktop tells the game a
+    // wrong screen size, only the course is checked.
+    const QString misreported = desktop->screenSizeMisreported();
+    if (!misreported.isEmpty())
+        std::cout << "Ctrl+Plus at scale 2 not checked: " << misreported.toStdString() << "\n";
+    ASSERT_TRUE(game->type(misreported.isEmpty() ? "ctrl+plus space" : "space"));
     const Shot course = game->waitFor(courseShown);
     save(course, "course-scale2");
     ASSERT_TRUE(courseShown(course));
@@ -391,7 +398,9 @@ TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop, ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway, Kind::Weston),
+INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
+                         ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway, Kind::Weston,
+                                           Kind::Mutter),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              return Desktop::name(info.param);
                          });

@@ -13,7 +13,7 @@ class OnWayland : public ::testing::TestWithParam<Kind> {};
 
 // The game draws no OpenGL, so nothing in it may load Qt's OpenGL buffer integration, which would
 // bring Mesa and LLVM along: some 50 MB for nothing. Under sway, which draws the frame, and
-// under weston, which leaves it to the game.
+// under weston and GNOME's mutter, which leave it to the game.
 TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
     const auto desktop = Desktop::start(GetParam(), {});
     ASSERT_EQ(desktop->problem().toStdString(), "");
@@ -32,7 +32,7 @@ TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
     EXPECT_EQ(game.errorOutput().toStdString(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston),
+INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston, Kind::Mutter),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              return Desktop::name(info.param);
                          });
@@ -40,23 +40,29 @@ INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston
 // Where the compositor leaves the frame to the program, the game's window has a title bar of its
 // own, as a player sees it: the title in the middle and, at the right end, one button. A
 // minimise or maximise button, or Qt's own frame with both, shows as more ink at the end.
-TEST(Weston, TheWindowHasATitleBarWithItsTitleAndOnlyACloseButton) {
+class LeavingFramesToTheProgram : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyACloseButton) {
     for (const double scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        const auto desktop = Desktop::start(Kind::Weston, {QSize(1024, 768), scale});
+        const auto desktop = Desktop::start(GetParam(), {QSize(1024, 768), scale});
         ASSERT_EQ(desktop->problem().toStdString(), "");
         Game game(*desktop);
         ASSERT_TRUE(isUp(game));
         game.park();
         const Shot title = game.waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
         ASSERT_EQ(titleMismatches(title), 0) << "the game's area is not the title screen";
-        EXPECT_EQ(game.window().title, "ZEPA GAME ");
+        if (desktop->readsTitles()) {
+            EXPECT_EQ(game.window().title, "ZEPA GAME ");
+        }
 
         const QRect frame = game.frame(), place = game.place();
         ASSERT_GE(place.top() - frame.top(), 20 * scale) << "no title bar above the game";
         const QImage bar =
             desktop->grab(QRect(frame.topLeft(), QPoint(frame.right(), place.top() - 1)));
-        save(Shot(bar), QStringLiteral("weston-title-bar-%1").arg(scale));
+        save(Shot(bar), QStringLiteral("title-bar-%1-%2")
+                            .arg(QString::fromStdString(Desktop::name(GetParam())))
+                            .arg(scale));
         const std::vector<QRect> ink = inkGroups(bar);
         ASSERT_EQ(ink.size(), 2U) << "not a title and one button";
         EXPECT_NEAR(ink[0].center().x(), bar.width() / 2.0, 3 * scale) << "a title off centre";
@@ -66,6 +72,11 @@ TEST(Weston, TheWindowHasATitleBarWithItsTitleAndOnlyACloseButton) {
         EXPECT_EQ(game.errorOutput().toStdString(), "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, LeavingFramesToTheProgram, ::testing::Values(Kind::Weston, Kind::Mutter),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return Desktop::name(info.param);
+                         });
 
 } // namespace
 } // namespace zepa::e2e

@@ -1,0 +1,350 @@
+// The desktops whose compositor leaves window frames to the program, as GNOME's does: GNOME's own
+// mutter, or weston, each of the test's own and shown in a window on a private Xvfb, which gives
+// it a pointer, keys and pictures.
+#include "tests/e2e/seen.h"
+#include "tests/e2e/x11_desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace zepa::e2e {
+
+namespace {
+
+// How long a compositor may take to come up on a busy machine.
+constexpr int StartWait = 20000;
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(text) == text.size();
+}
+
+// A compositor in an X window that fills a private X server. The X screen is one column wider
+// than that window, and the pointer waits in that column while the compositor starts: weston
+// follows the X pointer by its motion from where it last entered the window, so the pointer
+// must enter the window in its sight.
+class NestedDesktop : public X11Desktop {
+public:
+    NestedDesktop(Kind kind, const Options& options)
+        : X11Desktop(kind, widened(options)), screen_(QPoint(0, 0), options.resolution),
+          scale_(std::max(1, int(options.scale))),
+          fractional_(options.scale != std::floor(options.scale)) {
+        if (problem_.isEmpty())
+            X11Desktop::movePointer(QPoint(screen_.width(), 0));
+    }
+
+    ~NestedDesktop() override {
+        if (compositor_.state() == QProcess::NotRunning)
+            return;
+        compositor_.terminate();
+        if (!compositor_.waitForFinished(StartWait)) {
+            compositor_.kill();
+            compositor_.waitForFinished();
+        }
+    }
+
+    QProcessEnvironment environment() const override {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        variables.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
+        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        // Nothing may fall back to the X server under the compositor.
+        variables.remove(QStringLiteral("DISPLAY"));
+        return variables;
+    }
+
+    QRect screen() const override { return screen_; }
+
+    bool movePointer(QPoint to) override {
+        pointer_ = to;
+        return X11Desktop::movePointer(to);
+    }
+
+    // Keys go to the window that holds the compositor's keyboard focus: the game's, once it
+    // shows.
+    bool type(const Window& /*window*/, const QString& keys) override {
+        return run("xdotool", QStringList{"key"} + keys.split(' ', Qt::SkipEmptyParts)).has_value();
+    }
+
+    // As a player moves it: by dragging its title bar.
+    bool moveWindow(const Window& window, QPoint topLeft) override {
+        const QPoint grip(window.frame.left() + 8, (window.frame.top() + window.place.top()) / 2);
+        if (!movePointer(grip) || !press(Button::Left))
+            return false;
+        // The game answers the press by asking the compositor to move the window; pointer
+        // motion before the compositor has begun the move would be lost to it.
+        QThread::msleep(300);
+        const QPoint to = grip + topLeft - window.frame.topLeft();
+        const bool moved = movePointer((grip + to) / 2) && movePointer(to);
+        if (!release(Button::Left) || !moved)
+            return false;
+        return waitUntil(
+            [&] {
+                const std::optional<Window> now = findWindow(qint64(window.id));
+                return now && now->frame.topLeft() == topLeft;
+            },
+            LongWait);
+    }
+
+    bool programsPlaceWindows() const override { return false; }
+
+    QString fractionalScalesMissing() const override {
+        return fractional_ ? QStringLiteral("the compositor is started at whole scales only")
+                           : QString();
+    }
+
+    std::vector<Closing> closings() const override {
+        return {{"a click on the close button of the game's own title bar",
+                 [](Desktop& desktop, const Window& window) {
+                     const QRect bar(window.frame.topLeft(),
+                                     QPoint(window.frame.right(), window.place.top() - 1));
+                     const std::vector<QRect> ink = inkGroups(desktop.grab(bar));
+                     if (ink.empty())
+                         return false;
+                     const QPoint on = bar.topLeft() + ink.back().center();
+                     return desktop.movePointer(on) && desktop.press(Button::Left) &&
+                            desktop.release(Button::Left);
+                 }}};
+    }
+
+protected:
+    static Options widened(Options options) {
+        options.resolution.rwidth() += 1;
+        return options;
+    }
+
+    QString socket() const { return runtime_.filePath(QStringLiteral("wayland-zepa")); }
+
+    // The compositor knows the window's surface, the game's own title bar and all. The game's
+    // area is its lower part, as wide as the surface and in the game's proportions; the bar
+    // above it is the window's frame.
+    static std::optional<Window> windowOf(const QRect& frame, const QString& title, qint64 pid) {
+        const int height = frame.width() * S::Height / S::Width;
+        if (frame.width() < S::Width || frame.height() < height)
+            return std::nullopt;
+        const QRect place(frame.left(), frame.bottom() - height + 1, frame.width(), height);
+        // The compositor names no window by a number of its own; the process's serves.
+        return Window{place, frame, title, quint64(pid)};
+    }
+
+    // Starts the compositor; ready once the condition holds.
+    void start(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& variables, const std::function<bool()>& ready) {
+        compositor_.setProcessEnvironment(variables);
+        compositor_.setProcessChannelMode(QProcess::MergedChannels);
+        compositor_.setStandardOutputFile(folder_.filePath(QStringLiteral("compositor.log")));
+        compositor_.start(program, arguments);
+        if (compositor_.waitForStarted(StartWait) &&
+            waitUntil([&] { return compositor_.state() == QProcess::NotRunning || ready(); },
+                      StartWait) &&
+            compositor_.state() == QProcess::Running)
+            return;
+        QFile log(folder_.filePath(QStringLiteral("compositor.log")));
+        log.open(QIODevice::ReadOnly);
+        problem_ = QStringLiteral("%1 did not come up within %2 s: %3")
+                       .arg(program)
+                       .arg(StartWait / 1000)
+                       .arg(QString::fromLocal8Bit(log.readAll().right(2000)));
+    }
+
+    QRect screen_;
+    int scale_;
+    bool fractional_;
+    QPoint pointer_;
+    QTemporaryDir runtime_;
+
+private:
+    QProcess compositor_;
+};
+
+// weston with its desktop shell as plain as it makes it: no panel (its clock would change the
+// pictures), one colour behind the windows, no animations, no screen lock. It tells where the
+// window is in its scene graph (weston-debug, which --debug allows).
+class WestonDesktop : public NestedDesktop {
+public:
+    explicit WestonDesktop(const Options& options) : NestedDesktop(Kind::Weston, options) {
+        if (!problem_.isEmpty())
+            return;
+        const QString configuration = folder_.filePath(QStringLiteral("weston.ini"));
+        if (!writeFile(configuration, "[core]\nidle-time=0\n"
+                                      "[shell]\npanel-position=none\n"
+                                      "background-color=0xff204060\nanimation=none\n"
+                                      "startup-animation=none\nclose-animation=none\n"
+                                      "focus-animation=none\nlocking=false\n")) {
+            problem_ = QStringLiteral("cannot write ") + configuration;
+            return;
+        }
+        // weston 10 (Debian 12) knows only --use-pixman; later ones take --renderer.
+        QProcess help;
+        help.setProcessChannelMode(QProcess::MergedChannels);
+        help.start(QStringLiteral("weston"), {"--help"});
+        help.waitForFinished(StartWait);
+        const bool renderers = help.readAll().contains("--renderer");
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("DISPLAY"), display_name_);
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // Its window is the whole X screen but the pointer's column: the output in logical
+        // pixels, times the scale. Its desktop is ready once the shell has put up the
+        // background; input that comes before may go nowhere.
+        start(QStringLiteral("weston"),
+              {"--config=" + configuration, "--backend=x11-backend.so",
+               renderers ? "--renderer=pixman" : "--use-pixman",
+               QStringLiteral("--width=%1").arg(screen_.width() / scale_),
+               QStringLiteral("--height=%1").arg(screen_.height() / scale_),
+               QStringLiteral("--scale=%1").arg(scale_), "--socket=wayland-zepa", "--debug"},
+              variables, [&] { return sceneGraph().contains("background for output"); });
+    }
+
+    std::optional<Window> findWindow(qint64 pid) const override {
+        // View 0 (role xdg_toplevel, PID 21709, ..., top-level window 'ZEPA GAME ' of ...):
+        //     position: (537, 330) -> (983, 639)
+        static const QRegularExpression view(QStringLiteral(
+            R"(role xdg_toplevel, PID (\d+),[^\n]*?top-level window '([^\n]*)' )"
+            R"(of [^\n]*\n\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))"));
+        for (const QRegularExpressionMatch& m : view.globalMatch(QString::fromUtf8(sceneGraph()))) {
+            if (m.captured(1).toLongLong() != pid)
+                continue;
+            const QPoint from(m.captured(3).toInt(), m.captured(4).toInt());
+            const QPoint to(m.captured(5).toInt(), m.captured(6).toInt());
+            return windowOf(QRect(from * scale_, to * scale_ - QPoint(1, 1)), m.captured(2), pid);
+        }
+        return std::nullopt;
+    }
+
+private:
+    // What weston shows, as its scene graph: outputs, layers and views with their places.
+    QByteArray sceneGraph() const {
+        QProcess dump;
+        dump.setStandardErrorFile(QProcess::nullDevice());
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
+        dump.setProcessEnvironment(variables);
+        dump.start(QStringLiteral("weston-debug"), {"scene-graph"});
+        if (!dump.waitForFinished(LongWait) || dump.exitStatus() != QProcess::NormalExit)
+            return {};
+        return dump.readAllStandardOutput();
+    }
+};
+
+// GNOME's own compositor, nested (mutter --nested, without gnome-shell, which needs logind and
+// a system bus), on a session bus of its own, with GNOME's animations off and its settings read
+// from a file of the test's own. mutter tells no one
+// where a window is without gnome-shell, so the window is found as a player finds it: what
+// differs from the empty desktop, the pointer aside. It names no window either.
+class MutterDesktop : public NestedDesktop {
+public:
+    explicit MutterDesktop(const Options& options) : NestedDesktop(Kind::Mutter, options) {
+        if (!problem_.isEmpty())
+            return;
+        const QString settings = folder_.filePath(QStringLiteral("config"));
+        writeFile(settings + "/glib-2.0/settings/keyfile",
+                  "[org/gnome/desktop/interface]\nenable-animations=false\n");
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("DISPLAY"), display_name_);
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
+        variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        variables.insert(QStringLiteral("MUTTER_DEBUG_DUMMY_MODE_SPECS"),
+                         QStringLiteral("%1x%2").arg(screen_.width()).arg(screen_.height()));
+        variables.insert(QStringLiteral("MUTTER_DEBUG_DUMMY_MONITOR_SCALES"),
+                         QString::number(scale_));
+        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // Ready once it takes connections and has drawn its desktop, a picture of more than one
+        // colour that stays as it is: the empty desktop.
+        start(
+            QStringLiteral("dbus-run-session"),
+            {"--", "mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-zepa"},
+            variables, [&] {
+                if (!QFile::exists(socket()))
+                    return false;
+                const QImage now = grab(screen_);
+                const bool settled = !now.isNull() && now.size() == empty_.size() &&
+                                     changed(now.pixel(0, now.height() - 1),
+                                             now.pixel(now.width() / 2, now.height() / 2)) &&
+                                     changedArea(now, empty_).isEmpty();
+                empty_ = now;
+                QThread::msleep(200);
+                return settled;
+            });
+    }
+
+    std::optional<Window> findWindow(qint64 /*pid*/) const override {
+        // Only one game runs on it at a time.
+        const QImage now = grab(screen_);
+        if (now.size() != empty_.size())
+            return std::nullopt;
+        return windowOf(changedArea(now, empty_), QString(), 0);
+    }
+
+    bool readsTitles() const override { return false; }
+
+    // Nested, mutter draws scale 2 only in its physical layout, GNOME's default, and there it
+    // tells programs the screen's size in device pixels (xdg-output's logical size), so that
+    // they take the screen for twice its size. In its logical layout, nested, it draws a
+    // quarter of the screen and nothing right.
+    QString screenSizeMisreported() const override {
+        return scale_ == 1 ? QString()
+                           : QStringLiteral("nested mutter at scale 2 tells programs the "
+                                            "screen's size in device pixels");
+    }
+
+private:
+    // mutter dithers its background anew whenever it repaints it: a colour has changed where it
+    // moved by more than a few steps.
+    static bool changed(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+               std::abs(qBlue(a) - qBlue(b)) > 8;
+    }
+
+    // The box around the rows and columns where many pixels changed; a pointer's picture, where
+    // it stands or stood, changes too few to count.
+    static QRect changedArea(const QImage& now, const QImage& before) {
+        constexpr int Many = 64;
+        std::vector<int> rows(std::size_t(now.height())), columns(std::size_t(now.width()));
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < now.width(); ++x)
+                if (changed(row[x], old[x])) {
+                    ++rows[std::size_t(y)];
+                    ++columns[std::size_t(x)];
+                }
+        }
+        const auto span = [](const std::vector<int>& counts) {
+            const auto many = [](int n) { return n >= Many; };
+            const auto first = std::find_if(counts.begin(), counts.end(), many);
+            const auto last = std::find_if(counts.rbegin(), counts.rend(), many);
+            return first == counts.end()
+                       ? std::pair{0, -1}
+                       : std::pair{int(first - counts.begin()), int(counts.rend() - last) - 1};
+        };
+        const auto [top, bottom] = span(rows);
+        const auto [left, right] = span(columns);
+        return bottom < top || right < left ? QRect()
+                                            : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    mutable QImage empty_;
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> Desktop::startWeston(const Options& options) {
+    return std::make_unique<WestonDesktop>(options);
+}
+
+std::unique_ptr<Desktop> Desktop::startMutter(const Options& options) {
+    return std::make_unique<MutterDesktop>(options);
+}
+
+} // namespace zepa::e2e
