@@ -57,6 +57,29 @@ bool drawsOwnTitleBar() {
 #endif
 }
 
+// Qt 6.8 on Wayland, at a fractional scale, learns the window's scale after it has cached the
+// old one, corrects its cache on the next repaint, and reports that on standard error asking for
+// a Qt bug report ("The cached device pixel ratio value was stale on window update. Please file
+// a QTBUG ..."). The picture is drawn at the right scale all the same; the report is Qt's note
+// to its own developers, not something a player can act on, so it is dropped. Every other
+// message goes where it went before.
+// Qt takes a plain function; the handler it replaced is kept where that function finds it.
+QtMessageHandler& replacedHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void dropQtsOwnStaleRatioReport(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String(
+                                    "The cached device pixel ratio value was stale on window")))
+        return;
+    if (replacedHandler() != nullptr)
+        replacedHandler()(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 // Qt 6.4's Wayland client can hang for good while it tears down its connection: one of its two
 // event threads may leave after preparing to read from the display, and the other then waits
 // for that read in wl_display_read_events, which the main thread waits for in turn. Seen as a
@@ -70,6 +93,7 @@ bool drawsOwnTitleBar() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    replacedHandler() = qInstallMessageHandler(dropQtsOwnStaleRatioReport);
     QApplication app(argc, argv);
     const bool ownTitleBar = drawsOwnTitleBar();
 

@@ -11,10 +11,11 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # The end-to-end tests reach real display servers: Xvfb alone and under openbox, a headless
 # sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
 # libwayland-dev, from play), and two compositors that leave window frames to the program,
-# nested on Xvfb: GNOME's mutter (on a session bus of its own, from dbus-daemon) and weston. The package check runs lintian and installs the .deb into a fresh
-# minimal system made by mmdebstrap; CI tests the other Debian release in one too, with a copy
-# of the checkout that git lists. bench/run.sh times with hyperfine and pidstat (sysstat) and reads
-# their and Google Benchmark's JSON with jq.
+# nested on Xvfb: GNOME's mutter (on a session bus of its own, from dbus-daemon) and weston. The
+# package check runs lintian and installs the .deb into a fresh minimal system made by mmdebstrap;
+# CI tests the other Debian release in one too, with a copy of the checkout that git lists.
+# bench/run.sh times with hyperfine and pidstat (sysstat) and reads their and Google Benchmark's
+# JSON with jq.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine sysstat jq
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter dbus-daemon

@@ -294,6 +294,15 @@ QStringList Game::mappedFiles() const {
     return ::testing::AssertionFailure() << game.problem().toStdString();
 }
 
+::testing::AssertionResult wroteNothing(const Game& game) {
+    QStringList lines = game.errorOutput().split('\n', Qt::SkipEmptyParts);
+    for (const QString& noise : game.desktop().toolNoise())
+        lines.removeAll(noise);
+    if (lines.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the game wrote: " << lines.join('\n').toStdString();
+}
+
 ::testing::AssertionResult endsWithStatus0(Game& game) {
     const std::optional<int> status = game.waitForExit();
     if (status == 0)

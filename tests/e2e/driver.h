@@ -91,6 +91,10 @@ public:
     // Why programs are told a screen size other than the one they are shown on; empty where
     // they are told the truth.
     virtual QString screenSizeMisreported() const { return {}; }
+    // What the desktop's own tools make a program write to its standard error, line by line.
+    virtual QStringList toolNoise() const { return {}; }
+    // Whether the server tells a window's place and size where it reaches past the screen.
+    virtual bool seesPastTheScreen() const { return true; }
     // Whether the server tells a window's title.
     virtual bool readsTitles() const { return true; }
     // Why a program cannot draw at a fractional scale here, so that the screen shows exactly
@@ -198,6 +202,7 @@ public:
     QStringList mappedFiles() const;
 
     Desktop& desktop() { return desktop_; }
+    const Desktop& desktop() const { return desktop_; }
 
 private:
     Desktop& desktop_;
@@ -209,6 +214,9 @@ private:
 
 // A check that names why the game's window is not there.
 ::testing::AssertionResult isUp(const Game& game);
+// A check that the game has written nothing to its standard error, but what the desktop's own
+// tools make it write.
+::testing::AssertionResult wroteNothing(const Game& game);
 // A check that the game ends within 15 s, of itself and with status 0.
 ::testing::AssertionResult endsWithStatus0(Game& game);
 

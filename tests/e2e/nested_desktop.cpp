@@ -287,6 +287,7 @@ public:
     }
 
     bool readsTitles() const override { return false; }
+    bool seesPastTheScreen() const override { return false; }
 
     // Nested, mutter draws scale 2 only in its physical layout, GNOME's default, and there it
     // tells programs the screen's size in device pixels (xdg-output's logical size), so that

@@ -38,12 +38,18 @@ protected:
         return game->waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
     }
 
-    // Starts a round with the mouse and waits for the course, the pointer off the window.
+    // Starts a round with the mouse and waits for the course with nothing but the button face
+    // around it: a compositor that draws the pointer into its pictures (weston) may still show it
+    // by the button, where the click left it, in the first picture of the course.
     Shot startRound() {
         title = waitForTitle();
         EXPECT_TRUE(game->click(ButtonRightPart));
         game->park();
-        return game->waitFor(courseShown);
+        const Colour face = Reference::get().buttonFace;
+        return game->waitFor([face](const Shot& s) {
+            return courseShown(s) && s.count(WholeSurface, [face](Colour c) { return c != face; },
+                                             {Field, MainButton}) == 0;
+        });
     }
 
     // Charges from Resting with a click on JUMP and waits for the gauge to run.
@@ -77,6 +83,7 @@ TEST_P(OnEveryDesktop, TheTitleIsTheGamesOwnPicture) {
                           {MainButton, ExitButton, LevelList}),
               0);
     EXPECT_GT(title.count(WholeSurface, [&](Colour c) { return c == text; }), 500);
+    EXPECT_TRUE(wroteNothing(*game));
 }
 
 TEST_P(OnEveryDesktop, AWholeRoundWithTheMouseEndsInGameOverAndReturnBringsBackTheTitle) {
@@ -240,6 +247,11 @@ TEST_P(OnEveryDesktop, ZoomKeysMagnifyTheWholeWindowWithinTheScreen) {
     ASSERT_TRUE(desktop->moveWindow(game->window(), QPoint(screen.width() - frame.width() - 16,
                                                            screen.height() - frame.height() - 16)));
     ASSERT_TRUE(game->type("ctrl+plus"));
+    // A desktop that finds windows by picture sees no part past the screen's edge: there the
+    // grown window is brought into view before it is measured.
+    if (!desktop->seesPastTheScreen()) {
+        EXPECT_TRUE(whollyOnScreen());
+    }
     ASSERT_TRUE(sizeBecomes(QSize(892, 554)));
     EXPECT_TRUE(whollyOnScreen());
     const Shot zoomed = waitForTitle();
@@ -285,6 +297,7 @@ TEST_P(OnEveryDesktop, AtScale2TheWindowShowsExactBlocksAndCtrlPlusDoesNotGrowIt
     ASSERT_TRUE(courseShown(course));
     EXPECT_EQ(course.factor, 2) << "Ctrl+Plus grew the window past the screen";
     expectFreshCourse(course);
+    EXPECT_TRUE(wroteNothing(*game));
 }
 
 // At the desktop scales between 1 and 2 every game pixel keeps its weight on the screen. The
@@ -367,6 +380,7 @@ TEST_P(OnEveryDesktop, AtFractionalScalesEveryGamePixelKeepsItsWeight) {
             LongWait);
         EXPECT_GE(gapsMeasured.size(), 8U) << "the gauge was seen too little lit to measure";
         EXPECT_LE(worst, 0.05) << "the worst weight, against its size: " << worstAt;
+        EXPECT_TRUE(wroteNothing(*game));
     }
 }
 

@@ -146,6 +146,10 @@ public:
     }
 
     QRect screen() const override { return screen_; }
+    // wtype's keyboard comes without a keymap, which Qt reports once for each.
+    QStringList toolNoise() const override {
+        return {QStringLiteral("qt.qpa.wayland: unknown keymap format: 0")};
+    }
 
     std::optional<Window> findWindow(qint64 pid) const override {
         const std::optional<Node> node = findNode(swaymsg("get_tree").object(), pid);

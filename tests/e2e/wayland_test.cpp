@@ -29,7 +29,7 @@ TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
             path.contains("libgallium"))
             loaded.append(path);
     EXPECT_TRUE(loaded.isEmpty()) << "loaded: " << loaded.join(", ").toStdString();
-    EXPECT_EQ(game.errorOutput().toStdString(), "");
+    EXPECT_TRUE(wroteNothing(game));
 }
 
 INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston, Kind::Mutter),
@@ -69,7 +69,7 @@ TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyAClose
         EXPECT_LE(ink[0].width(), bar.width() / 3);
         EXPECT_GE(ink[1].left(), bar.width() - bar.height()) << "a button away from the end";
         EXPECT_LE(ink[1].width(), bar.height() / 2) << "more than one button's width of ink";
-        EXPECT_EQ(game.errorOutput().toStdString(), "");
+        EXPECT_TRUE(wroteNothing(game));
     }
 }
 
