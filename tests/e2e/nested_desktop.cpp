@@ -42,15 +42,7 @@ public:
             X11Desktop::movePointer(QPoint(screen_.width(), 0));
     }
 
-    ~NestedDesktop() override {
-        if (compositor_.state() == QProcess::NotRunning)
-            return;
-        compositor_.terminate();
-        if (!compositor_.waitForFinished(StartWait)) {
-            compositor_.kill();
-            compositor_.waitForFinished();
-        }
-    }
+    ~NestedDesktop() override { stop(compositor_); }
 
     QProcessEnvironment environment() const override {
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -117,6 +109,16 @@ public:
     }
 
 protected:
+    static void stop(QProcess& process) {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(StartWait)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
     static Options widened(Options options) {
         options.resolution.rwidth() += 1;
         return options;
@@ -161,8 +163,6 @@ protected:
     bool fractional_;
     QPoint pointer_;
     QTemporaryDir runtime_;
-
-private:
     QProcess compositor_;
 };
 
@@ -238,9 +238,10 @@ private:
 
 // GNOME's own compositor, nested (mutter --nested, without gnome-shell, which needs logind and
 // a system bus), on a session bus of its own, with GNOME's animations off and its settings read
-// from a file of the test's own. mutter tells no one
-// where a window is without gnome-shell, so the window is found as a player finds it: what
-// differs from the empty desktop, the pointer aside. It names no window either.
+// from a file of the test's own. The bus is started and stopped here rather than through
+// dbus-run-session, whose bus outlives it when it is stopped. mutter tells no one where a window
+// is without gnome-shell, so the window is found as a player finds it: what differs from the
+// empty desktop, the pointer aside. It names no window either.
 class MutterDesktop : public NestedDesktop {
 public:
     explicit MutterDesktop(const Options& options) : NestedDesktop(Kind::Mutter, options) {
@@ -249,7 +250,18 @@ public:
         const QString settings = folder_.filePath(QStringLiteral("config"));
         writeFile(settings + "/glib-2.0/settings/keyfile",
                   "[org/gnome/desktop/interface]\nenable-animations=false\n");
+        const QString bus = runtime_.filePath(QStringLiteral("bus"));
+        bus_.setStandardOutputFile(QProcess::nullDevice());
+        bus_.setStandardErrorFile(QProcess::nullDevice());
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus});
+        if (!bus_.waitForStarted(StartWait) ||
+            !waitUntil([&] { return QFile::exists(bus); }, StartWait)) {
+            problem_ = QStringLiteral("dbus-daemon did not start a session bus");
+            return;
+        }
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
         variables.insert(QStringLiteral("DISPLAY"), display_name_);
         variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
@@ -261,21 +273,20 @@ public:
         variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Ready once it takes connections and has drawn its desktop, a picture of more than one
         // colour that stays as it is: the empty desktop.
-        start(
-            QStringLiteral("dbus-run-session"),
-            {"--", "mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=wayland-zepa"},
-            variables, [&] {
-                if (!QFile::exists(socket()))
-                    return false;
-                const QImage now = grab(screen_);
-                const bool settled = !now.isNull() && now.size() == empty_.size() &&
-                                     changed(now.pixel(0, now.height() - 1),
-                                             now.pixel(now.width() / 2, now.height() / 2)) &&
-                                     changedArea(now, empty_).isEmpty();
-                empty_ = now;
-                QThread::msleep(200);
-                return settled;
-            });
+        start(QStringLiteral("mutter"),
+              {"--nested", "--wayland", "--no-x11", "--wayland-display=wayland-zepa"}, variables,
+              [&] {
+                  if (!QFile::exists(socket()))
+                      return false;
+                  const QImage now = grab(screen_);
+                  const bool settled = !now.isNull() && now.size() == empty_.size() &&
+                                       changed(now.pixel(0, now.height() - 1),
+                                               now.pixel(now.width() / 2, now.height() / 2)) &&
+                                       changedArea(now, empty_).isEmpty();
+                  empty_ = now;
+                  QThread::msleep(200);
+                  return settled;
+              });
     }
 
     std::optional<Window> findWindow(qint64 /*pid*/) const override {
@@ -297,6 +308,12 @@ public:
         return scale_ == 1 ? QString()
                            : QStringLiteral("nested mutter at scale 2 tells programs the "
                                             "screen's size in device pixels");
+    }
+
+    // mutter first, then its bus.
+    ~MutterDesktop() override {
+        stop(compositor_);
+        stop(bus_);
     }
 
 private:
@@ -335,6 +352,7 @@ private:
                                             : QRect(QPoint(left, top), QPoint(right, bottom));
     }
 
+    QProcess bus_;
     mutable QImage empty_;
 };
 

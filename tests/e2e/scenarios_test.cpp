@@ -248,8 +248,9 @@ TEST_P(OnEveryDesktop, ZoomKeysMagnifyTheWholeWindowWithinTheScreen) {
                                                            screen.height() - frame.height() - 16)));
     ASSERT_TRUE(game->type("ctrl+plus"));
     // A desktop that finds windows by picture sees no part past the screen's edge: there the
-    // grown window is brought into view before it is measured.
+    // window, once it has grown, is brought into view before it is measured.
     if (!desktop->seesPastTheScreen()) {
+        game->waitForPlace([](const QRect& place) { return place.size() != QSize(446, 277); });
         EXPECT_TRUE(whollyOnScreen());
     }
     ASSERT_TRUE(sizeBecomes(QSize(892, 554)));
