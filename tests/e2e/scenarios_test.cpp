@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_P(OnEveryDesktop, TheTitleIsTheGamesOwnPicture) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     if (desktop->readsTitles()) {
         EXPECT_EQ(game->window().title, "ZEPA GAME ");
     }
@@ -87,7 +87,7 @@ TEST_P(OnEveryDesktop, TheTitleIsTheGamesOwnPicture) {
 }
 
 TEST_P(OnEveryDesktop, AWholeRoundWithTheMouseEndsInGameOverAndReturnBringsBackTheTitle) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     const QRect& jumper = StartingJumper;
     const int jumperArea = jumper.width() * jumper.height();
     const auto jumperIs = [&](Colour colour) {
@@ -170,7 +170,7 @@ TEST_P(OnEveryDesktop, AWholeRoundWithTheMouseEndsInGameOverAndReturnBringsBackT
 }
 
 TEST_P(OnEveryDesktop, TheRightButtonLaunches) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     ASSERT_TRUE(courseShown(startRound()));
     startCharging();
     ASSERT_TRUE(desktop->press(Button::Right) && desktop->release(Button::Right));
@@ -178,7 +178,7 @@ TEST_P(OnEveryDesktop, TheRightButtonLaunches) {
 }
 
 TEST_P(OnEveryDesktop, APressAtDoubleClickSpeedLaunches) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     ASSERT_TRUE(courseShown(startRound()));
     // JUMP, and at once another click at the same place: Qt takes its press for a double-click.
     ASSERT_TRUE(game->moveTo(ButtonLeftPart));
@@ -187,7 +187,7 @@ TEST_P(OnEveryDesktop, APressAtDoubleClickSpeedLaunches) {
 }
 
 TEST_P(OnEveryDesktop, SpaceStartsAndChargesButNeverLaunches) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     waitForTitle();
     // The main button has the focus: Space clicks it.
     ASSERT_TRUE(game->type("space"));
@@ -220,7 +220,7 @@ TEST_P(OnEveryDesktop, SpaceStartsAndChargesButNeverLaunches) {
 // On a 1024 x 768 screen the window at zoom 2 (892 x 554 and its frame) fits; at zoom 3
 // (1338 x 831) it does not.
 TEST_P(OnEveryDesktop, ZoomKeysMagnifyTheWholeWindowWithinTheScreen) {
-    bringUp({QSize(1024, 768), 1});
+    ASSERT_NO_FATAL_FAILURE(bringUp({QSize(1024, 768), 1}));
     const QRect screen = desktop->screen();
     ASSERT_EQ(screen, QRect(0, 0, 1024, 768));
     waitForTitle();
@@ -279,7 +279,7 @@ TEST_P(OnEveryDesktop, ZoomKeysMagnifyTheWholeWindowWithinTheScreen) {
 // title as the game paints it, and no zoom that would not fit the screen's 512 x 384 logical
 // pixels.
 TEST_P(OnEveryDesktop, AtScale2TheWindowShowsExactBlocksAndCtrlPlusDoesNotGrowIt) {
-    bringUp({QSize(1024, 768), 2});
+    ASSERT_NO_FATAL_FAILURE(bringUp({QSize(1024, 768), 2}));
     const Shot title = waitForTitle();
     save(title, "title-scale2");
     ASSERT_EQ(title.factor, 2);
@@ -310,7 +310,7 @@ TEST_P(OnEveryDesktop, AtFractionalScalesEveryGamePixelKeepsItsWeight) {
     for (const double scale : {1.25, 1.5, 1.75}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         game.reset();
-        bringUp({QSize(1024, 768), scale});
+        ASSERT_NO_FATAL_FAILURE(bringUp({QSize(1024, 768), scale}));
         if (const QString missing = desktop->fractionalScalesMissing(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
         const auto picture = [&] { return desktop->grab(game->place()); };
@@ -386,7 +386,7 @@ TEST_P(OnEveryDesktop, AtFractionalScalesEveryGamePixelKeepsItsWeight) {
 }
 
 TEST_P(OnEveryDesktop, ExitEndsTheProgramWithStatus0) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     waitForTitle();
     ASSERT_TRUE(game->click(ExitButton.center()));
     EXPECT_TRUE(endsWithStatus0(*game)) << "after EXIT";
@@ -396,7 +396,7 @@ TEST_P(OnEveryDesktop, ExitEndsTheProgramWithStatus0) {
 // races with the teardown of its display connection, and one that hangs on the way out shows
 // within them.
 TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus0) {
-    bringUp();
+    ASSERT_NO_FATAL_FAILURE(bringUp());
     constexpr int Games = 5;
     for (const Desktop::Closing& closing : desktop->closings()) {
         SCOPED_TRACE(closing.how);
