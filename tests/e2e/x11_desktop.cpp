@@ -40,6 +40,9 @@ X11Desktop::X11Desktop(Kind kind, const Options& options) : Desktop(kind), scale
     if (kind == Kind::Weston)
         tools << "weston"
               << "weston-debug";
+    if (kind == Kind::Mutter)
+        tools << "mutter"
+              << "dbus-daemon";
     for (const QString& tool : tools)
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             problem_ =
