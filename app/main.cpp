@@ -57,18 +57,19 @@ bool drawsOwnTitleBar() {
 #endif
 }
 
+// Qt takes a plain function as its message handler; the handler it replaced is kept where that
+// function finds it.
+QtMessageHandler& replacedHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
 // Qt 6.8 on Wayland, at a fractional scale, learns the window's scale after it has cached the
 // old one, corrects its cache on the next repaint, and reports that on standard error asking for
 // a Qt bug report ("The cached device pixel ratio value was stale on window update. Please file
 // a QTBUG ..."). The picture is drawn at the right scale all the same; the report is Qt's note
 // to its own developers, not something a player can act on, so it is dropped. Every other
 // message goes where it went before.
-// Qt takes a plain function; the handler it replaced is kept where that function finds it.
-QtMessageHandler& replacedHandler() {
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
 void dropQtsOwnStaleRatioReport(QtMsgType type, const QMessageLogContext& context,
                                 const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String(

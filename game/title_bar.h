@@ -29,8 +29,6 @@ class TitleBar : public QWidget {
 public:
     explicit TitleBar(QWidget* window);
 
-    QAbstractButton* closeButton() const { return close_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

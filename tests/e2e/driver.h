@@ -122,9 +122,12 @@ private:
     Kind kind_;
 };
 
-// How GoogleTest names a desktop in its messages.
+// How GoogleTest names a desktop in its messages and in the names of the tests it runs on.
 inline void PrintTo(Desktop::Kind kind, std::ostream* out) {
     *out << Desktop::name(kind);
+}
+inline std::string testNameOf(const ::testing::TestParamInfo<Desktop::Kind>& info) {
+    return Desktop::name(info.param);
 }
 
 // A screenshot of the game's client area in device pixels. Each surface pixel is a square block

@@ -56,11 +56,6 @@ public:
 
     QRect screen() const override { return screen_; }
 
-    bool movePointer(QPoint to) override {
-        pointer_ = to;
-        return X11Desktop::movePointer(to);
-    }
-
     // Keys go to the window that holds the compositor's keyboard focus: the game's, once it
     // shows.
     bool type(const Window& /*window*/, const QString& keys) override {
@@ -124,6 +119,16 @@ protected:
         return options;
     }
 
+    // What the compositor itself needs: the X server it shows on and the runtime folder it puts
+    // its socket in.
+    QProcessEnvironment compositorEnvironment() const {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("DISPLAY"), display_name_);
+        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return variables;
+    }
+
     QString socket() const { return runtime_.filePath(QStringLiteral("wayland-zepa")); }
 
     // The compositor knows the window's surface, the game's own title bar and all. The game's
@@ -161,7 +166,6 @@ protected:
     QRect screen_;
     int scale_;
     bool fractional_;
-    QPoint pointer_;
     QTemporaryDir runtime_;
     QProcess compositor_;
 };
@@ -189,10 +193,6 @@ public:
         help.start(QStringLiteral("weston"), {"--help"});
         help.waitForFinished(StartWait);
         const bool renderers = help.readAll().contains("--renderer");
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(QStringLiteral("DISPLAY"), display_name_);
-        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Its window is the whole X screen but the pointer's column: the output in logical
         // pixels, times the scale. Its desktop is ready once the shell has put up the
         // background; input that comes before may go nowhere.
@@ -202,7 +202,8 @@ public:
                QStringLiteral("--width=%1").arg(screen_.width() / scale_),
                QStringLiteral("--height=%1").arg(screen_.height() / scale_),
                QStringLiteral("--scale=%1").arg(scale_), "--socket=wayland-zepa", "--debug"},
-              variables, [&] { return sceneGraph().contains("background for output"); });
+              compositorEnvironment(),
+              [&] { return sceneGraph().contains("background for output"); });
     }
 
     std::optional<Window> findWindow(qint64 pid) const override {
@@ -260,17 +261,14 @@ public:
             problem_ = QStringLiteral("dbus-daemon did not start a session bus");
             return;
         }
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment variables = compositorEnvironment();
         variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
-        variables.insert(QStringLiteral("DISPLAY"), display_name_);
-        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
         variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
         variables.insert(QStringLiteral("MUTTER_DEBUG_DUMMY_MODE_SPECS"),
                          QStringLiteral("%1x%2").arg(screen_.width()).arg(screen_.height()));
         variables.insert(QStringLiteral("MUTTER_DEBUG_DUMMY_MONITOR_SCALES"),
                          QString::number(scale_));
-        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Ready once it takes connections and has drawn its desktop, a picture of more than one
         // colour that stays as it is: the empty desktop.
         start(QStringLiteral("mutter"),

@@ -416,9 +416,7 @@ TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
                          ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway, Kind::Weston,
                                            Kind::Mutter),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             return Desktop::name(info.param);
-                         });
+                         testNameOf);
 
 } // namespace
 } // namespace zepa::e2e

@@ -33,9 +33,7 @@ TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston, Kind::Mutter),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             return Desktop::name(info.param);
-                         });
+                         testNameOf);
 
 // Where the compositor leaves the frame to the program, the game's window has a title bar of its
 // own, as a player sees it: the title in the middle and, at the right end, one button. A
@@ -74,9 +72,7 @@ TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyAClose
 }
 
 INSTANTIATE_TEST_SUITE_P(, LeavingFramesToTheProgram, ::testing::Values(Kind::Weston, Kind::Mutter),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             return Desktop::name(info.param);
-                         });
+                         testNameOf);
 
 } // namespace
 } // namespace zepa::e2e

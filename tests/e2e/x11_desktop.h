@@ -34,14 +34,15 @@ public:
     std::vector<Closing> closings() const override;
 
 protected:
-    void startServer(QSize resolution);
-
+    // The test's own folder, and the server's name for the programs that show on it.
     QTemporaryDir folder_;
     QString display_name_;
-    std::unique_ptr<xcb::Display> display_;
 
 private:
+    void startServer(QSize resolution);
     void startOpenbox();
+
+    std::unique_ptr<xcb::Display> display_;
 
     QProcess server_;
     QProcess openbox_;
