@@ -11,7 +11,8 @@
 # REST_SECONDS (180), FLIGHT_SECONDS (30), WAYLAND_SECONDS (60), CADENCE_CYCLES (60), CADENCE_REPEATS (3).
 #
 # Timing is done by well-kept tools: Google Benchmark's repetitions and JSON for the benchmarks,
-# hyperfine for startup, pidstat (sysstat) for CPU and wake-ups; jq reads what they write.
+# hyperfine for startup, pidstat (sysstat) for wake-ups, the kernel's own count of each thread's
+# run time for CPU; jq reads what they write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -104,45 +105,72 @@ per_second() { awk -v a="$1" -v t="$2" 'BEGIN { printf "%.1f", a / t }'; }
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" | tail -n 1; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 
-# CPU and wake-ups come from pidstat: CPU is the %CPU of the whole process (every thread, in
-# clock ticks of 10 ms, hence the long windows where the game uses little), wake-ups are the
-# voluntary context switches of all its threads (-t: each thread's own; the process line counts
-# the main thread's alone).
-#   pidstat_sum FILE PID INTERVAL-SECONDS -> "CPU-SECONDS WAKEUPS INTERVALS"
-pidstat_sum() {
+# Wake-ups come from pidstat: the voluntary context switches of all of a process's threads (-t:
+# each thread's own; the process line counts the main thread's alone).
+#   pidstat_wakeups FILE PID INTERVAL-SECONDS -> "WAKEUPS INTERVALS"
+pidstat_wakeups() {
     awk -v pid="$2" -v interval="$3" '
         /^#/ { for (i = 2; i <= NF; ++i) column[$i] = i - 1; next }
         !("TGID" in column) || NF < column["cswch/s"] { next }
         $column["TGID"] != "-" {
             current = $column["TGID"]
-            if (current == pid) { cpu += $column["%CPU"]; ++intervals }
+            if (current == pid) ++intervals
             next
         }
         current == pid { wakeups += $column["cswch/s"] }
-        END { printf "%.3f %.0f %d\n", cpu * interval / 100, wakeups * interval, intervals }
+        END { printf "%.0f %d\n", wakeups * interval, intervals }
     ' "$1"
 }
+# CPU is the time the scheduler ran each of a process's threads, which the kernel keeps to the
+# nanosecond (the first field of /proc/PID/task/TID/schedstat). pidstat's %CPU comes from the
+# clock tick instead: it charges a whole 10 ms to whichever thread the tick finds running, and a
+# program that wakes a few times a second for well under a millisecond is charged by where its
+# wake-ups happen to fall against the tick, by 10-25% one way or the other for minutes at a time.
+runtime_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+seconds_of_ns() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 pids() { (IFS=,; echo "$*"); }
 # Processes over the same seconds: "CPU-SECONDS WAKEUPS" of each in turn, on one line, summed
-# over WINDOWS windows of pidstat's, which $logs/pidstat.txt keeps.
+# over WINDOWS windows; $logs/windows.txt keeps each window's CPU, a line a window and a column a
+# process, under a line of their pids.
 #   sample SECONDS WINDOWS PID...
 sample() {
-    local seconds=$1 windows=$2 out=$logs/pidstat.txt each figures=() cpu wakeups intervals
+    local seconds=$1 windows=$2 out=$logs/pidstat.txt each figures=() wakeups intervals watcher
     shift 2
-    pidstat -h -t -u -w -p "$(pids "$@")" $((seconds / windows)) "$windows" >"$out"
+    local span=$((seconds / windows)) before=() total=() now line i
+    pidstat -h -t -w -p "$(pids "$@")" "$span" "$windows" >"$out" &
+    watcher=$!
+    echo "$*" >"$logs/windows.txt"
     for each in "$@"; do
-        read -r cpu wakeups intervals < <(pidstat_sum "$out" "$each" $((seconds / windows)))
+        before+=("$(runtime_ns "$each")")
+        total+=(0)
+    done
+    for ((window = 0; window < windows; ++window)); do
+        sleep "$span"
+        line=() i=0
+        for each in "$@"; do
+            now=$(runtime_ns "$each")
+            line+=($((now - before[i])))
+            total[i]=$((total[i] + now - before[i]))
+            before[i]=$now
+            i=$((i + 1))
+        done
+        echo "${line[*]}" >>"$logs/windows.txt"
+    done
+    wait "$watcher"
+    i=0
+    for each in "$@"; do
+        read -r wakeups intervals < <(pidstat_wakeups "$out" "$each" "$span")
         [ "$intervals" = "$windows" ] || { echo "pidstat saw no process $each" >&2; exit 2; }
-        figures+=("$cpu" "$wakeups")
+        figures+=("$(seconds_of_ns "${total[i]}")" "$wakeups")
+        i=$((i + 1))
     done
     echo "${figures[*]}"
 }
 # The ratio of two processes' CPU in each window of the last sample, one a line.
 window_ratios() {
-    window_cpu() { awk -v pid="$1" '
-        /^#/ { for (i = 2; i <= NF; ++i) column[$i] = i - 1; next }
-        ("TGID" in column) && $column["TGID"] == pid { print $column["%CPU"] }' "$logs/pidstat.txt"; }
-    paste <(window_cpu "$1") <(window_cpu "$2") | awk '{ printf "%.2f\n", ($2 > 0) ? $1 / $2 : 99 }'
+    awk -v a="$1" -v b="$2" '
+        NR == 1 { for (i = 1; i <= NF; ++i) column[$i] = i; next }
+        { printf "%.2f\n", ($column[b] > 0) ? $column[a] / $column[b] : 99 }' "$logs/windows.txt"
 }
 peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status; }
@@ -162,14 +190,20 @@ launch_on_wayland() {
     started+=("$pid")
     # Mapped once the compositor lists a window of the process.
     local deadline=$((SECONDS + 10))
-    until swaymsg_tree | grep -q "\"pid\": $pid,"; do
+    until sway_ipc -t get_tree | grep -q "\"pid\": $pid,"; do
         [ "$SECONDS" -lt "$deadline" ] || { echo "no Wayland window from $*" >&2; exit 2; }
         sleep 0.05
     done
+    # Side by side, each whole in view: sway floats both windows in the middle, one over the
+    # other, and a covered window gets no frame callbacks, so Qt would not paint it at all and
+    # its figures would be of less work than the one beside it.
+    sway_ipc "[pid=$pid] move absolute position $((16 + 512 * wayland_windows)) 100" >/dev/null
+    wayland_windows=$((wayland_windows + 1))
 }
-swaymsg_tree() {
+wayland_windows=0
+sway_ipc() {
     env XDG_RUNTIME_DIR="$wayland_runtime" \
-        SWAYSOCK="$(compgen -G "$wayland_runtime/sway-ipc.*.sock" | head -n1)" swaymsg -t get_tree
+        SWAYSOCK="$(compgen -G "$wayland_runtime/sway-ipc.*.sock" | head -n1)" swaymsg "$@"
 }
 finish() {
     kill "$1"
@@ -342,9 +376,8 @@ if wanted states; then
     measure title
     click # START
     rebase --rest
-    # Resting costs a few milliseconds of CPU a second, counted in clock ticks of 10 ms: three
-    # windows long enough for the ticks to matter little, and their median ratio, which a burst
-    # of other work on the machine in one of them cannot move.
+    # Resting costs a few milliseconds of CPU a second: three windows, and their median ratio,
+    # which a burst of other work on the machine in one of them cannot move.
     measure resting "$rest_seconds" 3
     rest_ratios=$(window_ratios "$game_pid" "$base_pid")
     echo "resting, each window: game / baseline" $rest_ratios
@@ -364,17 +397,19 @@ if wanted states; then
             [ "$SECONDS" -lt "$deadline" ] || { echo "the gauge never showed a strong jump" >&2; exit 2; }
         done
         click # the launch
-        # Whole seconds of the flight, one report a second until it lands.
-        pidstat -h -t -u -w -p "$game_pid,$base_pid" 1 >"$logs/flight.txt" &
+        # The flight's CPU until it lands, and its wake-ups in whole seconds, one report a second.
+        game_ran=$(runtime_ns "$game_pid") base_ran=$(runtime_ns "$base_pid")
+        pidstat -h -t -w -p "$game_pid,$base_pid" 1 >"$logs/flight.txt" &
         watcher=$!
         ended=0
         await_flight && ended=1
         kill -INT "$watcher"
         wait "$watcher" || true
-        read -r c w n < <(pidstat_sum "$logs/flight.txt" "$game_pid" 1)
-        game_flight=("$(add "${game_flight[0]}" "$c")" $((game_flight[1] + w)))
-        read -r c w _ < <(pidstat_sum "$logs/flight.txt" "$base_pid" 1)
-        base_flight=("$(add "${base_flight[0]}" "$c")" $((base_flight[1] + w)))
+        game_ran=$(($(runtime_ns "$game_pid") - game_ran)) base_ran=$(($(runtime_ns "$base_pid") - base_ran))
+        read -r w n < <(pidstat_wakeups "$logs/flight.txt" "$game_pid" 1)
+        game_flight=("$(add "${game_flight[0]}" "$(seconds_of_ns "$game_ran")")" $((game_flight[1] + w)))
+        read -r w _ < <(pidstat_wakeups "$logs/flight.txt" "$base_pid" 1)
+        base_flight=("$(add "${base_flight[0]}" "$(seconds_of_ns "$base_ran")")" $((base_flight[1] + w)))
         flown=$((flown + n))
         # Enough seconds of flight, and the last one ended the round: on to the end of a round.
         [ "$flown" -ge "$flight_seconds" ] && [ "$ended" = 1 ] && break
@@ -491,8 +526,8 @@ if wanted wayland; then
     # What the game costs on Wayland is held against plain Qt doing the same visible work there
     # in the same seconds: Qt's Wayland platform costs more than its X11 one whatever the
     # program, and the game cannot change that.
-    # A charging game costs the CPU of a few clock ticks a second: three windows, and the median
-    # of their ratios, which a burst of other work on the machine in one of them cannot move.
+    # Three windows, and the median of their ratios, which a burst of other work on the machine
+    # in one of them cannot move.
     wl_cpu_ratio=$(median <<<"$wl_ratios")
     verdict "CPU charging on Wayland, game / plain Qt, same seconds, median of 3 windows" \
         "$wl_cpu_ratio" "<= 1.10" "$(at_most "$wl_cpu_ratio" 1.10)"
