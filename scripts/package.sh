@@ -32,9 +32,18 @@ case "${1:-}" in
     exit 0
     ;;
 --test-here)
+    # Made while the package builds in the other system: the tests' own Depends are installed
+    # first (autopkgtest would install them, and now finds them there), then it waits for the
+    # package.
+    mapfile -t depends < <(sed -n '/^Depends:/,/^[^ ]/{/^ /p}' debian/tests/control | tr -d ' ,' | grep -vx '@')
+    in_fresh_system autopkgtest dpkg-dev "${depends[@]}"
+    echo "== the tests' Depends installed in $SECONDS s; waiting for the package"
+    until [ -e /out/.built ]; do
+        [ -e /out/.not-built ] && { echo "== no package to test"; exit 1; }
+        sleep 1
+    done
     # autopkgtest with its null server runs the tests in this system, after installing the
-    # package and each test's Depends with apt.
-    in_fresh_system autopkgtest dpkg-dev
+    # package and whatever else each test's Depends names with apt.
     version=$(dpkg-parsechangelog -S Version)
     autopkgtest --output-dir /tmp/autopkgtest "/out/zepa-game_${version}_$(dpkg --print-architecture).deb" \
         "/out/zepa-game_${version}.dsc" -- null
@@ -50,7 +59,28 @@ out=build-pkg
 rm -rf "$out"
 mkdir "$out"
 
+work=$(mktemp -d)
+tester=
+# A failed build or check tells the waiting test system so, and it ends by itself, unmounting
+# what it mounted.
+finish() {
+    status=$?
+    if [ -n "$tester" ]; then
+        [ -e "$out/.built" ] || touch "$out/.not-built"
+        wait "$tester" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap finish EXIT
+
+# The system for the autopkgtests is made and given the tests' dependencies (mostly unpacking,
+# on one core) while the package builds in another (compiling, on all): a few minutes fewer than
+# one after the other. Its output is shown when the tests have run.
 start=$SECONDS
+scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --test-here >"$work/autopkgtest.log" 2>&1 &
+tester=$!
+
 echo "== dpkg-buildpackage in a fresh minimal $release system"
 scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --build-here
 version=$(dpkg-parsechangelog -S Version)
@@ -58,9 +88,6 @@ deb="$out/zepa-game_${version}_$(dpkg --print-architecture).deb"
 changes="$out/zepa-game_${version}_$(dpkg --print-architecture).changes"
 [ -f "$deb" ] && [ -f "$changes" ] || { echo "dpkg-buildpackage made no $deb and $changes" >&2; exit 1; }
 echo "== built $(cd "$out" && echo zepa-game_*) in $((SECONDS - start)) s"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # The fields and files a desktop relies on; everything else is lintian's.
 echo "== $deb"
@@ -104,8 +131,12 @@ lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 &&
     kept=(--suppress-tags appstream-metadata-validation-failed)
 lintian --fail-on error,warning --display-info "${kept[@]}" "$changes"
 
-start=$SECONDS
 echo "== autopkgtest against the installed package in a fresh minimal $release system"
-scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --test-here
-echo "== autopkgtest passed in $((SECONDS - start)) s"
+touch "$out/.built"
+status=0
+wait "$tester" || status=$?
+tester=
+cat "$work/autopkgtest.log"
+[ "$status" -eq 0 ] || { echo "autopkgtest failed (status $status)" >&2; exit 1; }
+echo "== autopkgtest passed, $((SECONDS - start)) s after both systems were begun"
 echo "== $deb is fine"
