@@ -1,6 +1,7 @@
 // Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs
 // and exit.
 #include "game/game_window.h"
+#include "game/surface_view.h"
 #include "game/title_bar.h"
 #include "qt_input.h"
 
@@ -447,6 +448,44 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     ASSERT_EQ(live.round().GameState, GameStateValue::Title);
     EXPECT_EQ(running(gauge), 0) << "back at the title";
     EXPECT_EQ(running(motion), 0) << "back at the title";
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// While a jump charges, each blink of the jumper reaches the screen together with a gauge
+// segment, in one repaint of the field, wherever in the blink's rhythm the player pressed JUMP.
+TEST(WindowTimers, ABlinkWhileChargingSharesARepaintWithTheGauge) {
+    Form1 live(1, Form1::Clock::Live);
+    live.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
+    auto* field = live.findChild<SurfaceView*>();
+    ASSERT_NE(field, nullptr);
+    const QPoint button = live.mainButton()->geometry().center();
+    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // START
+    QTest::qWait(40); // JUMP 40 ms into a blink of 150 ms
+    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // JUMP
+    ASSERT_EQ(live.round().GameState, GameStateValue::Charging);
+
+    QTest::qWait(20); // the click's own repaint
+    PaintCounter paints(field);
+    QSignalSpy gaugeTicks(&live.gaugeTimer(), &QTimer::timeout);
+    QSignalSpy blinks(&live.motionTimer(), &QTimer::timeout);
+    QTest::qWait(700);
+    ASSERT_GE(blinks.count(), 3);
+    // A busy machine may merge more, never fewer; one paint may be on its way at either end.
+    EXPECT_LE(paints.count, gaugeTicks.count() + 1)
+        << blinks.count() << " blinks and " << gaugeTicks.count() << " gauge ticks";
 }
 
 // Where the desktop leaves the frame to the program, the window brings its own title bar: the
