@@ -101,6 +101,7 @@ report() { rows+=("$1|$2|${3:-}|"); }
 # at_most A B [SLACK]: 1 when A <= B + SLACK.
 at_most() { awk -v a="$1" -v b="$2" -v s="${3:-0}" 'BEGIN { print (a != "" && a <= b + s) ? 1 : 0 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : (a > 0 ? 99 : 1) }'; }
+add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 per_second() { awk -v a="$1" -v t="$2" 'BEGIN { printf "%.1f", a / t }'; }
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" | tail -n 1; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
@@ -127,7 +128,7 @@ pidstat_wakeups() {
 # program that wakes a few times a second for well under a millisecond is charged by where its
 # wake-ups happen to fall against the tick, by 10-25% one way or the other for minutes at a time.
 runtime_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
-seconds_of_ns() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+seconds_of_ns() { awk -v ns="$1" 'BEGIN { printf "%.4f", ns / 1e9 }'; }
 pids() { (IFS=,; echo "$*"); }
 # Processes over the same seconds: "CPU-SECONDS WAKEUPS" of each in turn, on one line, summed
 # over WINDOWS windows; $logs/windows.txt keeps each window's CPU, a line a window and a column a
@@ -136,7 +137,7 @@ pids() { (IFS=,; echo "$*"); }
 sample() {
     local seconds=$1 windows=$2 out=$logs/pidstat.txt each figures=() wakeups intervals watcher
     shift 2
-    local span=$((seconds / windows)) before=() total=() now line i
+    local span=$((seconds / windows)) before=() total=() now line i window
     pidstat -h -t -w -p "$(pids "$@")" "$span" "$windows" >"$out" &
     watcher=$!
     echo "$*" >"$logs/windows.txt"
@@ -375,11 +376,23 @@ if wanted states; then
     }
     measure title
     click # START
-    rebase --rest
-    # Resting costs a few milliseconds of CPU a second: three windows, and their median ratio,
-    # which a burst of other work on the machine in one of them cannot move.
-    measure resting "$rest_seconds" 3
-    rest_ratios=$(window_ratios "$game_pid" "$base_pid")
+    # Resting costs a few milliseconds of CPU a second, and one minute's ratio moves a lot: from
+    # 0.97 to 1.25 between the windows of one run, beside one baseline. So five windows, each
+    # beside a baseline started afresh, so that nothing one start brings carries into the next
+    # window; the median of their ratios is held to the budget, and a burst of other work on the
+    # machine in one of them cannot move it.
+    rest_windows=5
+    rest_ratios= rest_figures=(0 0 0 0)
+    for ((rest = 0; rest < rest_windows; ++rest)); do
+        rebase --rest
+        measure resting $((rest_seconds / rest_windows))
+        rest_ratios+="$(ratio "${cpu_s[resting]}" "${base_cpu_s[resting]}")"$'\n'
+        rest_figures=("$(add "${rest_figures[0]}" "${cpu_s[resting]}")" $((rest_figures[1] + wakes[resting]))
+            "$(add "${rest_figures[2]}" "${base_cpu_s[resting]}")" $((rest_figures[3] + base_wakes[resting])))
+    done
+    cpu_s[resting]=${rest_figures[0]} wakes[resting]=${rest_figures[1]}
+    base_cpu_s[resting]=${rest_figures[2]} base_wakes[resting]=${rest_figures[3]}
+    seconds_of[resting]=$((rest_seconds / rest_windows * rest_windows))
     echo "resting, each window: game / baseline" $rest_ratios
     click # JUMP
     rebase --charge
@@ -390,7 +403,6 @@ if wanted states; then
     # gauge is charging.
     rebase --fly
     flown=0 game_flight=(0 0) base_flight=(0 0)
-    add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
     while :; do
         deadline=$((SECONDS + 10))
         until [ "$(look | field yellow)" -ge "$strong_gauge_pixels" ]; do
@@ -463,9 +475,9 @@ if wanted states; then
     # flying the game merges its repaints and uses less; at rest both repaint one small box and
     # the game also keeps its world model as pixels, which costs a few per cent more.
     r=$(median <<<"$rest_ratios")
-    verdict "CPU resting, game / baseline, same seconds, median of 3 windows" "$r" "<= 1.10" \
-        "$(at_most "$r" 1.10)"
-    report "  each window of $((rest_seconds / 3)) s" "$(echo $rest_ratios)"
+    verdict "CPU resting, game / baseline, same seconds, median of $rest_windows windows" "$r" \
+        "<= 1.10" "$(at_most "$r" 1.10)"
+    report "  each window of $((rest_seconds / rest_windows)) s, a baseline of its own" "$(echo $rest_ratios)"
     report "  game, baseline, all windows" "${cpu_s[resting]} s, ${base_cpu_s[resting]} s" "of CPU"
     for state in charging flying; do
         r=$(ratio "${cpu_s[$state]}" "${base_cpu_s[$state]}")
