@@ -104,7 +104,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : (a >
 add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 per_second() { awk -v a="$1" -v t="$2" 'BEGIN { printf "%.1f", a / t }'; }
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" | tail -n 1; }
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk 'NF { v[++n] = $1 } END { if (n) print v[int((n + 1) / 2)] }'; }
 
 # Wake-ups come from pidstat: the voluntary context switches of all of a process's threads (-t:
 # each thread's own; the process line counts the main thread's alone).
