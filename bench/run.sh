@@ -124,9 +124,9 @@ pidstat_wakeups() {
 }
 # CPU is the time the scheduler ran each of a process's threads, which the kernel keeps to the
 # nanosecond (the first field of /proc/PID/task/TID/schedstat). pidstat's %CPU comes from the
-# clock tick instead: it charges a whole 10 ms to whichever thread the tick finds running, and a
+# clock tick instead: it charges a whole 10 ms to whichever thread the tick finds running, so a
 # program that wakes a few times a second for well under a millisecond is charged by where its
-# wake-ups happen to fall against the tick, by 10-25% one way or the other for minutes at a time.
+# wake-ups happen to fall against the tick, a handful of ticks in a minute.
 runtime_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 seconds_of_ns() { awk -v ns="$1" 'BEGIN { printf "%.4f", ns / 1e9 }'; }
 pids() { (IFS=,; echo "$*"); }

@@ -344,14 +344,14 @@ void Form1::sync() {
         describeResult();
     }
 
-    const bool charging = Timer1_.isActive();
+    const bool gaugeWasRunning = Timer1_.isActive();
     applyInterval(Timer1_, round_.Timer1Interval);
     applyInterval(Timer2_, round_.Timer2Interval);
     // A charge begins: the blink's timer restarts with the gauge's, so that every fifth gauge
     // tick and a blink fall due together and reach the screen as one repaint, one frame for the
     // display server, rather than two a few milliseconds apart. The blink keeps its pace; only
     // the one toggle after the press comes up to a period later.
-    if (!charging && Timer1_.isActive() && Timer2_.isActive())
+    if (!gaugeWasRunning && Timer1_.isActive() && Timer2_.isActive())
         Timer2_.start(Timer2_.interval());
 
     const QRegion dirty = surface_.takeDirty();
