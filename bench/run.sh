@@ -31,8 +31,10 @@ if [ "${1:-}" != --on-display ]; then
         zepa_window_probe
     # One private X server and one headless Wayland compositor for every whole-program figure;
     # the script goes on inside both. The X screen is large enough that the centred game and the
-    # baseline at the top left never overlap.
-    exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+    # baseline at the top left never overlap. -noreset: an X server whose last client leaves starts
+    # afresh and compiles its keymap again (xkbcomp, some 60 ms of CPU here), which would otherwise
+    # fall into the next timed start whenever the pause before it is too short.
+    exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp -noreset" \
         scripts/headless-sway.sh --resolution 1024x768 -- "$0" --on-display "$@"
 fi
 shift

@@ -15,6 +15,7 @@
 // Plain xcb and no toolkit, so that the probe costs the measured program next to nothing.
 #include "tests/xcb/x_display.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -229,6 +230,12 @@ int usage() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Every look at a window brings half a megabyte from the X server. Left to itself, glibc maps
+    // fresh pages for each and returns them after, and on a virtual machine where a page fault
+    // costs some 10 us that made the probe take CPU from the very start it times. Kept on the
+    // heap, the same pages serve every look.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "learn" && argc == 4)
         return learn(argv[2], argv[3]);
