@@ -31,12 +31,11 @@ QString howItEnded(const QProcess& process) {
                : QStringLiteral("exit status %1").arg(process.exitCode());
 }
 
-// Whether the process has ended, noticing it without an event loop.
+} // namespace
+
 bool ended(QProcess& process) {
     return process.state() == QProcess::NotRunning || process.waitForFinished(0);
 }
-
-} // namespace
 
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments) {
     QProcess process;

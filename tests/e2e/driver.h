@@ -33,6 +33,9 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 // Asks the condition again and again, for at most the given time. True once it held.
 bool waitUntil(const std::function<bool()>& condition, int milliseconds);
 
+// Whether the process has ended, noticed without an event loop (which the tests do not run).
+bool ended(QProcess& process);
+
 enum class Button { Left, Right };
 
 // A display server of the test's own, with the tools that play on it.

@@ -151,16 +151,19 @@ protected:
         compositor_.setStandardOutputFile(folder_.filePath(QStringLiteral("compositor.log")));
         compositor_.start(program, arguments);
         if (compositor_.waitForStarted(StartWait) &&
-            waitUntil([&] { return compositor_.state() == QProcess::NotRunning || ready(); },
-                      StartWait) &&
+            waitUntil([&] { return ended(compositor_) || ready(); }, StartWait) &&
             compositor_.state() == QProcess::Running)
             return;
         QFile log(folder_.filePath(QStringLiteral("compositor.log")));
         log.open(QIODevice::ReadOnly);
-        problem_ = QStringLiteral("%1 did not come up within %2 s: %3")
-                       .arg(program)
-                       .arg(StartWait / 1000)
-                       .arg(QString::fromLocal8Bit(log.readAll().right(2000)));
+        // A compositor that is missing or ends at once says so, rather than looking slow.
+        const QString what =
+            compositor_.error() == QProcess::FailedToStart ? QStringLiteral("could not be started")
+            : ended(compositor_)
+                ? QStringLiteral("ended with status %1").arg(compositor_.exitCode())
+                : QStringLiteral("did not come up within %1 s").arg(StartWait / 1000);
+        problem_ = QStringLiteral("%1 %2: %3")
+                       .arg(program, what, QString::fromLocal8Bit(log.readAll().right(2000)));
     }
 
     QRect screen_;
@@ -257,7 +260,8 @@ public:
         bus_.start(QStringLiteral("dbus-daemon"),
                    {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus});
         if (!bus_.waitForStarted(StartWait) ||
-            !waitUntil([&] { return QFile::exists(bus); }, StartWait)) {
+            !waitUntil([&] { return ended(bus_) || QFile::exists(bus); }, StartWait) ||
+            !QFile::exists(bus)) {
             problem_ = QStringLiteral("dbus-daemon did not start a session bus");
             return;
         }

@@ -22,10 +22,6 @@ QString readText(const QString& path) {
     return QString::fromLocal8Bit(file.readAll()).trimmed();
 }
 
-bool ended(QProcess& process) {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(0);
-}
-
 } // namespace
 
 std::unique_ptr<Desktop> Desktop::startX11(Kind kind, const Options& options) {
