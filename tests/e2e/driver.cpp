@@ -37,6 +37,16 @@ bool ended(QProcess& process) {
     return process.state() == QProcess::NotRunning || process.waitForFinished(0);
 }
 
+void stop(QProcess& process, int milliseconds) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(milliseconds)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -190,13 +200,7 @@ Game::Game(Desktop& desktop, const QStringList& environment) : desktop_(desktop)
 }
 
 Game::~Game() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished();
-    }
+    stop(process_, 5000);
 }
 
 bool Game::refresh() {

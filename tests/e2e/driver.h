@@ -36,6 +36,9 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds);
 // Whether the process has ended, noticed without an event loop (which the tests do not run).
 bool ended(QProcess& process);
 
+// Asks the process to end, and ends it if it has not within the given time.
+void stop(QProcess& process, int milliseconds);
+
 enum class Button { Left, Right };
 
 // A display server of the test's own, with the tools that play on it.

@@ -42,7 +42,7 @@ public:
             X11Desktop::movePointer(QPoint(screen_.width(), 0));
     }
 
-    ~NestedDesktop() override { stop(compositor_); }
+    ~NestedDesktop() override { stop(compositor_, StartWait); }
 
     QProcessEnvironment environment() const override {
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -104,16 +104,6 @@ public:
     }
 
 protected:
-    static void stop(QProcess& process) {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(StartWait)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
     static Options widened(Options options) {
         options.resolution.rwidth() += 1;
         return options;
@@ -152,7 +142,7 @@ protected:
         compositor_.start(program, arguments);
         if (compositor_.waitForStarted(StartWait) &&
             waitUntil([&] { return ended(compositor_) || ready(); }, StartWait) &&
-            compositor_.state() == QProcess::Running)
+            !ended(compositor_))
             return;
         QFile log(folder_.filePath(QStringLiteral("compositor.log")));
         log.open(QIODevice::ReadOnly);
@@ -314,8 +304,8 @@ public:
 
     // mutter first, then its bus.
     ~MutterDesktop() override {
-        stop(compositor_);
-        stop(bus_);
+        stop(compositor_, StartWait);
+        stop(bus_, StartWait);
     }
 
 private:

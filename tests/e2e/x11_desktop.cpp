@@ -109,15 +109,8 @@ void X11Desktop::startOpenbox() {
 
 X11Desktop::~X11Desktop() {
     display_.reset();
-    for (QProcess* process : {&openbox_, &server_}) {
-        if (process->state() == QProcess::NotRunning)
-            continue;
-        process->terminate();
-        if (!process->waitForFinished(StartWait)) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
+    for (QProcess* process : {&openbox_, &server_})
+        stop(*process, StartWait);
 }
 
 QProcessEnvironment X11Desktop::environment() const {
