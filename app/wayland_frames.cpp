@@ -1,4 +1,6 @@
 // Asks the Wayland compositor, over a short connection of its own, whether it draws window frames.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/wayland_frames.h"
 
 #include <wayland-client.h>

@@ -1,4 +1,6 @@
 // Whether the Wayland compositor this program talks to draws the frames of its windows itself.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 namespace zepa {

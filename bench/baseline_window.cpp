@@ -1,4 +1,6 @@
 // A bare Qt window with the game window's size and kinds of controls, built only to be measured.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 //
 //   zepa_baseline            no timer at all: what Qt and the display server cost a window that
 //                            waits, as the game does at its title and after a round

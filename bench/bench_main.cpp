@@ -1,5 +1,7 @@
 // Runs the benchmarks inside a QApplication on Qt's offscreen platform; run.sh holds the figures
 // in the JSON that Google Benchmark writes to its budgets.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,6 @@
 // Runs a live game window in Charging and reports the rhythm of the gauge timer's ticks.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 //
 //   zepa_cadence_probe [CYCLES]          the game, and a bare timer in the same event loop
 //   zepa_cadence_probe --bare [CYCLES]   a bare timer alone, in a process without a window

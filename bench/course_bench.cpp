@@ -1,4 +1,6 @@
 // Benchmarks of laying a course for each level, and of the whole start of a round around it.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/scenes.h"
 
 #include "course/course_builder.h"

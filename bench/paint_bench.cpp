@@ -1,4 +1,6 @@
 // Benchmarks of wiping the surface with its labels, and of painting the window at two densities.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/scenes.h"
 
 #include "game/surface_view.h"

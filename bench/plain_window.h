@@ -1,5 +1,7 @@
 // A plain Qt window with the game window's size and kinds of controls, repainting the boxes the
 // game repaints at the game's rates: what the game is measured against.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QApplication>

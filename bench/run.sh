@@ -2,6 +2,8 @@
 # Builds the game, its benchmarks and the baseline window, measures them on a private Xvfb and a
 # private headless Wayland compositor, prints each figure beside its budget and writes the day's
 # figures to bench/results.md; exits non-zero when a budget is missed.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   bench/run.sh                       everything, about ten minutes; writes bench/results.md
 #   bench/run.sh startup cadence       only those parts (of: benchmarks startup states wayland

@@ -1,4 +1,6 @@
 // Set-ups the benchmarks share: rounds put into their phases and a game window that reports paints.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/scenes.h"
 
 #include "game/surface_view.h"

@@ -1,4 +1,6 @@
 // Set-ups the benchmarks share: a round in a chosen phase, alone or inside a shown game window.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "course/random_source.h"

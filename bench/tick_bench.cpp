@@ -1,4 +1,6 @@
 // Benchmarks of one timer tick: the round's logic alone, and the window's handler with its repaint.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/scenes.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,7 @@
 // Watches program windows on the X server from outside: a program's settled picture, the wait for
 // it, window lookup and the game's gauge and result pixels.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 //
 //   zepa_window_probe learn PROGRAM PICTURE-FILE
 //       Starts the program, keeps what its window shows once settled (less the pixels that keep

@@ -1,4 +1,6 @@
 # Installs the game for the desktop (executable, menu entry, icons, AppStream metainfo, manual page, copyright and changelog) and checks those files in tests; the Debian package (debian/) installs the same.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 include(GNUInstallDirs)
 
 # The reverse-DNS application id names the desktop entry, the icon and the metainfo;

@@ -1,4 +1,6 @@
 # Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES APPSTREAMCLI VALIDATE_METAINFO
         DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})

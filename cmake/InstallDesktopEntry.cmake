@@ -1,4 +1,6 @@
 # Install script: writes the menu entry with the executable's full path under the prefix chosen at install time.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Worked out here rather than when configuring, because `cmake --install --prefix` picks the
 # prefix only now; neither /usr/games nor ~/.local/bin is sure to be on the PATH a desktop
 # starts programs with, so the entry names the file itself. DESTDIR stays out of the path.

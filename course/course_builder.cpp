@@ -1,4 +1,6 @@
 // Lays a course by painting it, then finds the wide gaps by reading its own marks back.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "course/course_builder.h"
 
 namespace zepa {

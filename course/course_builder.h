@@ -1,5 +1,7 @@
 // The course builder: random platforms, the start and goal blocks, and extra platforms in wide
 // gaps.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "course/random_source.h"

@@ -1,4 +1,6 @@
 // Seeding the game's random source from the clock.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "course/random_source.h"
 
 #include <chrono>

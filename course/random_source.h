@@ -1,5 +1,7 @@
 // The game's one source of uniform random numbers in [0, 1), seeded once and handed to whoever
 // draws.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>

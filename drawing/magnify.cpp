@@ -1,4 +1,6 @@
 // Area-weighted magnification of the grid for displays whose scale is not a whole number.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/magnify.h"
 
 #include <algorithm>

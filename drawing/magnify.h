@@ -1,5 +1,7 @@
 // Magnifies the grid by a factor that is not a whole number while keeping every grid pixel's
 // weight.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QImage>

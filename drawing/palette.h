@@ -1,4 +1,6 @@
 // The game's colours: exact 24-bit RGB values and the 16-entry text-mode palette they come from.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>

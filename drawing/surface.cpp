@@ -1,4 +1,6 @@
 // The drawing surface's pixel mapping, exact painting, read-back and label layering.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/surface.h"
 
 #include <QPainter>

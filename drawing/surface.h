@@ -1,5 +1,7 @@
 // The drawing surface: a 446 x 277 pixel picture addressed in logical units, painted and read back
 // exactly.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "drawing/palette.h"

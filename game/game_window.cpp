@@ -1,4 +1,6 @@
 // The game window: controls at their places, mouse and timer events turned into round handlers.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 
 #include "game/surface_view.h"

@@ -1,4 +1,6 @@
 // The game's one window: its controls, timers and surface, forwarding every event to the round.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "course/random_source.h"

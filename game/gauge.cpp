@@ -1,4 +1,6 @@
 // The power gauge: a row of yellow segments that fills and empties while a jump is charged.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/round.h"
 
 namespace zepa {

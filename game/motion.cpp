@@ -1,5 +1,7 @@
 // The jumper's motion: its blink at rest, and its flight step by step until it lands or the round
 // ends.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/round.h"
 
 namespace zepa {

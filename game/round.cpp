@@ -1,4 +1,6 @@
 // The round's flow: the title, the start of a round, the two-stage jump gesture and the return.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/round.h"
 
 #include "course/course_builder.h"

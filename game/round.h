@@ -1,4 +1,6 @@
 // The round: its variables and state machine, driven by the main button and the two timers.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "course/random_source.h"

@@ -1,4 +1,6 @@
 // Painting the drawing surface into the window.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/surface_view.h"
 
 #include "drawing/magnify.h"

@@ -1,4 +1,6 @@
 // The widget that shows the drawing surface across the window's client area.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "drawing/surface.h"

@@ -1,5 +1,7 @@
 // The window's own title bar, for desktops that leave the frame to the program: the title, a
 // close button, and a strip that moves the window when dragged.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QAbstractButton>

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that playing (deps.sh play) or testing (deps.sh test) needs, where missing.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 
 # qt6-wayland: Qt's platform plugin for a native Wayland session; without it Qt falls back to X11

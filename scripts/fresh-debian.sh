@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a copy of this checkout inside a fresh minimal Debian system of the given release (bookworm, trixie, ...), made from this machine's Debian mirrors, as root.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/fresh-debian.sh trixie -- scripts/test.sh --no-sanitizers
 #   scripts/fresh-debian.sh --out build-pkg bookworm -- COMMAND   (build-pkg/ is /out in there)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a headless sway compositor of its own, then stops the compositor.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/headless-sway.sh [--resolution WxH] [--scale S] -- COMMAND [ARG...]
 #

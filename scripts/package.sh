@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game's Debian source and binary packages with dpkg-buildpackage in a fresh minimal system from the Build-Depends alone, checks them with lintian, and runs their autopkgtests against the installed package in another fresh system; the packages land in build-pkg/.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/package.sh    for this machine's Debian release (12 or 13), as root or via sudo
 #

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/test.sh                  everything, the sanitizer build included
 #   scripts/test.sh --no-sanitizers  everything but the sanitizer build

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Validates the game's AppStream metadata with appstreamcli (validate FILE or validate-tree DIR), failing on every error and warning but the one the game keeps on purpose.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/validate-metainfo.sh validate data/io.github.zepagame.ZepaGame.metainfo.xml
 #   scripts/validate-metainfo.sh validate-tree STAGED_INSTALL_DIR

@@ -1,5 +1,7 @@
 // What a player sees, as the end-to-end tests compare it: the game's colours on the screen, and
 // sizes in failure messages as a player reads them.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "drawing/palette.h"

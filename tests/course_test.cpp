@@ -1,5 +1,7 @@
 // Tests of the course builder against an independent model of its rules, over many seeds and every
 // level.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "course/course_builder.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // events from a seed, checks the game's invariants after every event, and shrinks a failure to
 // the shortest event list that still fails. The event lists it once shrunk are kept here, so
 // that their faults stay away.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzzer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 // The event fuzzer's machinery: generating events, playing them on the real window, replaying
 // and shrinking a failure.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fuzzer.h"
 
 #include "qt_input.h"

@@ -1,5 +1,7 @@
 // The event fuzzer's machinery: the events a player can make, their generator, the player that
 // puts them to the real window with the invariants checked after each, and replay and shrinking.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "invariants.h"

@@ -1,5 +1,7 @@
 // What must hold in the game window after every event, checked cheaply enough to run after each
 // one: the state and its caption, the round variables, the controls, and the surface's pixels.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "game/game_window.h"

@@ -1,5 +1,7 @@
 // The invariant checker's own test: faults planted behind the game's back, each of which it must
 // report under its name.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "invariants.h"
 
 #include "game/surface_view.h"

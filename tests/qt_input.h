@@ -1,5 +1,7 @@
 // Mouse input for tests that must say exactly when each press happens, and a count of the
 // double-clicks that reach a widget, shared by the window tests and the event fuzzer.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QEvent>

@@ -1,5 +1,7 @@
 // Tests of the round's logic: the state machine, the level table, the gauge, and flights on
 // hand-made scenes.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/round.h"
 
 #include <QApplication>

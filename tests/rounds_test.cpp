@@ -1,5 +1,7 @@
 // Whole rounds played from a fixed seed through the window's real handlers, to the goal and to a
 // fall.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 
 #include <QComboBox>

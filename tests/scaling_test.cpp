@@ -1,6 +1,8 @@
 // Tests of how the grid shows on displays whose scale is not a whole number: every game pixel keeps
 // the same weight wherever it lies, whole scales keep exact blocks, and magnified labels keep
 // sharp letters where they still show.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "as_seen.h"
 #include "drawing/magnify.h"
 #include "game/game_window.h"

@@ -1,5 +1,7 @@
 // A soak: 10,000 complete rounds in one process through the window's real handlers with random
 // presses, checking the invariants all along, to show that memory stays flat and nothing leaks.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "invariants.h"
 
 #include <QComboBox>

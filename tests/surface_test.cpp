@@ -1,5 +1,7 @@
 // Tests of the drawing surface: the pixel mapping, exact painting and read-back, and label
 // layering.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/surface.h"
 
 #include <QApplication>

@@ -1,4 +1,6 @@
 // Runs the GoogleTest suites inside a QApplication on Qt's offscreen platform.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include <gtest/gtest.h>

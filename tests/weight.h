@@ -1,5 +1,7 @@
 // What game pixels weigh on a screen whose scale is not a whole number: each device pixel counted
 // by its share of a colour, as a player's eye adds them up.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "drawing/palette.h"

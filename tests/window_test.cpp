@@ -1,5 +1,7 @@
 // Tests of the game window through real Qt input events: controls, keyboard against mouse, grabs
 // and exit.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 #include "game/surface_view.h"
 #include "game/title_bar.h"

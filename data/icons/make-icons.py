@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 # Draws the game's pixel-art application icon and writes it as PNGs into the hicolor tree beside this script.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The jumper, a dark-blue square, has just landed on a light-green platform on the white
 field, its flight marked by a few grey dots. Each grid below is drawn pixel by pixel; the
 larger icons repeat every pixel of a smaller grid so the edges stay sharp. The scalable

@@ -1,4 +1,6 @@
 // The game driven from outside on any desktop: its process, its window, its pictures and input.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/driver.h"
 
 #include "drawing/surface.h"

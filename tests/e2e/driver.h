@@ -1,5 +1,7 @@
 // One way to drive the real game on any display server: a desktop brings its server up, and the
 // game is started, seen, clicked, typed at and closed through it as a player would.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "drawing/palette.h"

@@ -1,6 +1,8 @@
 // The desktops whose compositor leaves window frames to the program, as GNOME's does: GNOME's own
 // mutter, or weston, each of the test's own and shown in a window on a private Xvfb, which gives
 // it a pointer, keys and pictures.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
 #include "tests/e2e/x11_desktop.h"
 

@@ -1,4 +1,6 @@
 // What a player reads off the game's window, and the game's own pictures to hold it against.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
 
 #include "game/game_window.h"

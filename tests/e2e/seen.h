@@ -1,5 +1,7 @@
 // What the end-to-end tests look for on the screen: the game's places, its own pictures painted
 // on Qt's offscreen platform, and what a player reads off the gauge, the jumper and the labels.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "drawing/surface.h"

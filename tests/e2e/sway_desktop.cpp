@@ -1,5 +1,7 @@
 // A private headless sway for each test, played with a virtual pointer and wtype and seen with
 // grim.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/driver.h"
 
 #include <QJsonArray>

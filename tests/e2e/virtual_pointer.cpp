@@ -1,5 +1,7 @@
 // A pointer for the Wayland end-to-end tests: gives sway's seat a virtual pointer and moves and
 // clicks it as the lines on standard input say.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 //
 //   zepa_virtual_pointer WIDTH HEIGHT    the layout's size in logical pixels, as the compositor
 //                                        reports it (at 125% no whole output scale gives it)

@@ -1,5 +1,7 @@
 // What only Wayland has: who draws the window's frame, the compositor or the program, and a game
 // that needs no OpenGL either way.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
 
 #include <gtest/gtest.h>

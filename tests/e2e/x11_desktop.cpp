@@ -1,4 +1,6 @@
 // A private X server for each test, bare or with openbox as a player's desktop has it.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/x11_desktop.h"
 
 #include <QFile>

@@ -1,4 +1,6 @@
 // The X11 desktops: a private Xvfb, bare or under openbox, played with xdotool and read over xcb.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "tests/e2e/driver.h"

@@ -1,5 +1,7 @@
 // What only X11 has: the window's icon as the server holds it, and openbox's frame, which must
 // neither resize nor maximise the game and must give back a covered course pixel for pixel.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
 #include "tests/e2e/x11_desktop.h"
 

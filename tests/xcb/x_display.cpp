@@ -1,4 +1,6 @@
 // Windows on an X server read over plain xcb: places, properties, pictures and close requests.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/xcb/x_display.h"
 
 #include <poll.h>

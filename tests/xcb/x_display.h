@@ -1,4 +1,6 @@
 // Windows on an X server read over plain xcb, for the end-to-end tests and the measuring tools.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
 //
 // No toolkit: the measuring tools run beside the measured program and must cost it next to
 // nothing, and the tests read what the X server and the window manager hold, not what Qt thinks.
