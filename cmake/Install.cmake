@@ -7,6 +7,10 @@ include(GNUInstallDirs)
 # the executable keeps the project's name.
 set(ZEPA_APP_ID io.github.zepagame.ZepaGame)
 set(ZEPA_ICON_SIZES 16 24 32 48 64 128 256)
+# The sizes also installed for scale 2: software centres' catalogs take 64 and 128 px icons at
+# both scales, and a catalog builder that finds no PNG for one turns to the SVG, which a minimal
+# system cannot read. The pixel art doubles exactly, so each is the PNG of twice its size.
+set(ZEPA_ICON_SIZES_2X 64 128)
 set(zepa_data_dir ${PROJECT_SOURCE_DIR}/data)
 set(zepa_debian_dir ${PROJECT_SOURCE_DIR}/debian)
 
@@ -21,6 +25,7 @@ option(ZEPA_INSTALL_DOCS "Install the manual page, the copyright file and the ch
 install(TARGETS zepa-game RUNTIME DESTINATION ${ZEPA_INSTALL_BINDIR})
 install(CODE "set(ZEPA_BINDIR \"${ZEPA_INSTALL_BINDIR}\")
     set(ZEPA_DESKTOP_IN \"${zepa_data_dir}/${ZEPA_APP_ID}.desktop.in\")
+    set(ZEPA_METAINFO \"${zepa_data_dir}/${ZEPA_APP_ID}.metainfo.xml\")
     set(ZEPA_DESKTOP_OUT \"${PROJECT_BINARY_DIR}/${ZEPA_APP_ID}.desktop\")
     set(ZEPA_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallDesktopEntry.cmake)
@@ -29,6 +34,11 @@ install(FILES ${zepa_data_dir}/${ZEPA_APP_ID}.metainfo.xml
 foreach(size IN LISTS ZEPA_ICON_SIZES)
     install(FILES ${zepa_data_dir}/icons/hicolor/${size}x${size}/apps/${ZEPA_APP_ID}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+foreach(size IN LISTS ZEPA_ICON_SIZES_2X)
+    math(EXPR pixels "${size} * 2")
+    install(FILES ${zepa_data_dir}/icons/hicolor/${pixels}x${pixels}/apps/${ZEPA_APP_ID}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}@2/apps)
 endforeach()
 install(FILES ${zepa_data_dir}/icons/hicolor/scalable/apps/${ZEPA_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -74,6 +84,7 @@ if(BUILD_TESTING)
             -D APP_ID=${ZEPA_APP_ID}
             -D BINDIR=${ZEPA_INSTALL_BINDIR}
             "-DICON_SIZES=${ZEPA_ICON_SIZES}"
+            "-DICON_SIZES_2X=${ZEPA_ICON_SIZES_2X}"
             -D APPSTREAMCLI=${APPSTREAMCLI}
             -D VALIDATE_METAINFO=${zepa_validate_metainfo}
             -D DESKTOP_FILE_VALIDATE=${DESKTOP_FILE_VALIDATE}

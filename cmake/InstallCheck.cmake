@@ -1,8 +1,8 @@
 # Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
-foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES APPSTREAMCLI VALIDATE_METAINFO
-        DESKTOP_FILE_VALIDATE)
+foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES ICON_SIZES_2X APPSTREAMCLI
+        VALIDATE_METAINFO DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
     endif()
@@ -29,6 +29,9 @@ set(expected
 foreach(size IN LISTS ICON_SIZES)
     list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
+foreach(size IN LISTS ICON_SIZES_2X)
+    list(APPEND expected usr/share/icons/hicolor/${size}x${size}@2/apps/${APP_ID}.png)
+endforeach()
 set(missing)
 foreach(path IN LISTS expected)
     if(NOT EXISTS ${STAGE_DIR}/${path})
@@ -53,6 +56,13 @@ file(STRINGS ${entry} icon_line REGEX "^Icon=")
 file(STRINGS ${entry} exec_line REGEX "^Exec=")
 if(NOT icon_line STREQUAL "Icon=${APP_ID}" OR NOT exec_line STREQUAL "Exec=/usr/${BINDIR}/zepa-game")
     message(FATAL_ERROR "the desktop entry names '${icon_line}' and '${exec_line}'")
+endif()
+# The entry's keywords come from the metainfo's list, in English and in Japanese.
+file(READ ${entry} entry_text)
+string(FIND "${entry_text}" "\nKeywords=jump;jumper;platform;gauge;arcade;\n" english)
+string(FIND "${entry_text}" "\nKeywords[ja]=ジャンプ;ジャンパー;足場;ゲージ;アーケード;\n" japanese)
+if(english EQUAL -1 OR japanese EQUAL -1)
+    message(FATAL_ERROR "the desktop entry lacks its English or Japanese keywords:\n${entry_text}")
 endif()
 file(READ ${STAGE_DIR}/usr/share/metainfo/${APP_ID}.metainfo.xml metainfo)
 if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${APP_ID}\\.desktop</launchable>")
