@@ -14,14 +14,16 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
 # libwayland-dev, from play), and two compositors that leave window frames to the program,
 # nested on Xvfb: GNOME's mutter (on a session bus of its own, from dbus-daemon) and weston. The
-# package check runs lintian and installs the .deb into a fresh minimal system made by mmdebstrap;
-# CI tests the other Debian release in one too, with a copy of the checkout that git lists.
+# package check runs lintian, composes a software centre catalog from the package
+# (appstream-compose) and installs the .deb into a fresh minimal system made by mmdebstrap; CI
+# tests the other Debian release in one too, with a copy of the checkout that git lists. reuse
+# checks that every file states its license.
 # bench/run.sh times with hyperfine and pidstat (sysstat) and reads their and Google Benchmark's
 # JSON with jq.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine sysstat jq
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter dbus-daemon
-    desktop-file-utils appstream dpkg-dev file lintian mmdebstrap git)
+    desktop-file-utils appstream appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;

@@ -109,8 +109,9 @@ app=io.github.zepagame.ZepaGame
 expected=(usr/games/zepa-game usr/share/applications/$app.desktop usr/share/metainfo/$app.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/$app.svg usr/share/man/man6/zepa-game.6.gz
     usr/share/doc/zepa-game/copyright usr/share/doc/zepa-game/changelog.gz)
-for size in 16 24 32 48 64 128 256; do
-    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app.png")
+for size in 16 24 32 48 64 128 256 64x64@2 128x128@2; do
+    [[ $size == *@2 ]] || size=${size}x$size
+    expected+=("usr/share/icons/hicolor/$size/apps/$app.png")
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort >"$work/files"
 printf '%s\n' "${expected[@]}" | sort | diff -u - "$work/files" ||
@@ -120,6 +121,7 @@ grep -qx "Exec=/usr/games/zepa-game" "$work/stage/usr/share/applications/$app.de
     { echo "the menu entry does not start /usr/games/zepa-game" >&2; exit 1; }
 desktop-file-validate "$work/stage/usr/share/applications/$app.desktop"
 scripts/validate-metainfo.sh validate-tree "$work/stage"
+scripts/compose-catalog.sh "$work/stage"
 
 # Debian's own checks of the source and binary packages: no errors or warnings (info tags are
 # shown, and the README says why each is there). Debian 13's lintian validates the metadata
