@@ -18,6 +18,35 @@ in_fresh_system() {
     apt-get install -y -q --no-install-recommends "$@" >/dev/null
 }
 
+# Builds the binary packages once more, with everything a build could pick up from around it
+# changed: its folder, umask, user and group, time zone, locale, number of CPUs (and with it
+# parallel jobs), and host and domain name. reprotest makes that build from the clean source and
+# compares its packages, -dbgsym included, with the ones just built, byte for byte; on any
+# difference it prints diffoscope's report of it and fails. The build's time comes from the
+# changelog (SOURCE_DATE_EPOCH) either way.
+reproduce() {
+    in_fresh_system reprotest diffoscope-minimal sudo locales
+    echo "fr_CH.UTF-8 UTF-8" >/etc/locale.gen
+    locale-gen >/dev/null
+    useradd --create-home other-builder
+    # Debian 12's reprotest calls `sudo -h localhost`, which its sudo refuses unless listing
+    # rights (Debian 13's reprotest no longer passes -h). In this throwaway system a sudo that
+    # drops the two words goes first on sudo's own search path.
+    if ! sudo -h localhost true 2>/dev/null; then
+        printf '#!/bin/sh\n[ "$1 $2" = "-h localhost" ] && shift 2\nexec /usr/bin/sudo "$@"\n' \
+            >/usr/local/bin/sudo
+        chmod +x /usr/local/bin/sudo
+    fi
+    mkdir -p /build/first/source-root
+    cp /build/*.deb /build/first/
+    echo "== the packages built again, everything around the build changed"
+    reprotest --control-build /build/first \
+        --variations=-all,+build_path,+umask,+user_group,+timezone,+locales,+num_cpus,+domain_host \
+        --vary=user_group.available+=other-builder:other-builder,domain_host.use_sudo=1 \
+        --vary=locales.locale=fr_CH.UTF-8 \
+        -c 'dpkg-buildpackage -b -us -uc' . '../*.deb' -- null
+}
+
 case "${1:-}" in
 --build-here)
     # build-essential and the Build-Depends, nothing else: a missing Build-Depends fails here.
@@ -31,6 +60,7 @@ case "${1:-}" in
     cp -a . "/build/zepa-game-$version"
     (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc)
     cp /build/zepa-game_* /build/zepa-game-dbgsym_* /out/
+    reproduce
     exit 0
     ;;
 --test-here)
