@@ -30,7 +30,7 @@ part "the package check"
 
 if [ "$sanitizers" = yes ]; then
     # Reliability under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer: the event
-    # fuzzer, the 10,000-round soak and the invariant checker's own test, built in their own
+    # fuzzer, the soak and the invariant checker's own test, built in their own
     # directory; any finding fails the run.
     cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DZEPA_SANITIZE=ON >/dev/null
     cmake --build build-asan --target fuzz_test soak_test invariants_test

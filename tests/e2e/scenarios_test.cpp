@@ -1,7 +1,6 @@
-// What a player does and sees the same on every display server, written once and played on each:
+// What a player does and sees the same on every desktop, written once and played on each.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bare Xvfb, Xvfb under openbox, and a headless sway.
 #include "tests/e2e/seen.h"
 #include "tests/weight.h"
 
