@@ -83,8 +83,7 @@ if(BUILD_TESTING)
             -D STAGE_DIR=${PROJECT_BINARY_DIR}/install-check
             -D APP_ID=${ZEPA_APP_ID}
             -D BINDIR=${ZEPA_INSTALL_BINDIR}
-            "-DICON_SIZES=${ZEPA_ICON_SIZES}"
-            "-DICON_SIZES_2X=${ZEPA_ICON_SIZES_2X}"
+            -D INSTALLED_FILES=${CMAKE_CURRENT_LIST_DIR}/installed-files.txt
             -D APPSTREAMCLI=${APPSTREAMCLI}
             -D VALIDATE_METAINFO=${zepa_validate_metainfo}
             -D DESKTOP_FILE_VALIDATE=${DESKTOP_FILE_VALIDATE}

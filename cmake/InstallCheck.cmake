@@ -1,8 +1,8 @@
 # Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
-foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR ICON_SIZES ICON_SIZES_2X APPSTREAMCLI
-        VALIDATE_METAINFO DESKTOP_FILE_VALIDATE)
+foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR INSTALLED_FILES APPSTREAMCLI VALIDATE_METAINFO
+        DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
     endif()
@@ -18,19 +18,12 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(expected
-    usr/${BINDIR}/zepa-game
-    usr/share/applications/${APP_ID}.desktop
-    usr/share/metainfo/${APP_ID}.metainfo.xml
-    usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
-    usr/share/man/man6/zepa-game.6.gz
-    usr/share/doc/zepa-game/copyright
-    usr/share/doc/zepa-game/changelog.gz)
-foreach(size IN LISTS ICON_SIZES)
-    list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
-endforeach()
-foreach(size IN LISTS ICON_SIZES_2X)
-    list(APPEND expected usr/share/icons/hicolor/${size}x${size}@2/apps/${APP_ID}.png)
+# The one list of installed files, with the prefix and executable folder of this install.
+file(STRINGS ${INSTALLED_FILES} listed REGEX "^[^#]")
+set(expected)
+foreach(path IN LISTS listed)
+    string(REGEX REPLACE "^BINDIR/" "${BINDIR}/" path "${path}")
+    list(APPEND expected usr/${path})
 endforeach()
 set(missing)
 foreach(path IN LISTS expected)

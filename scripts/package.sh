@@ -133,18 +133,11 @@ for needed in libqt6widgets6 libqt6gui6 'libqt6core6(t64)?' fonts-ipafont-gothic
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
     { echo "Recommends is not qt6-wayland: $(dpkg-deb -f "$deb" Recommends)" >&2; exit 1; }
-# The same files in the same places as `cmake --install --prefix /usr` puts them (the build's
-# Install.TreeLayout test), with the executable in /usr/games, and nothing else.
+# The files of cmake/installed-files.txt, which the build's Install.TreeLayout test holds
+# `cmake --install` to, under /usr with the executable in /usr/games, and nothing else.
 app=io.github.zepagame.ZepaGame
-expected=(usr/games/zepa-game usr/share/applications/$app.desktop usr/share/metainfo/$app.metainfo.xml
-    usr/share/icons/hicolor/scalable/apps/$app.svg usr/share/man/man6/zepa-game.6.gz
-    usr/share/doc/zepa-game/copyright usr/share/doc/zepa-game/changelog.gz)
-for size in 16 24 32 48 64 128 256 64x64@2 128x128@2; do
-    [[ $size == *@2 ]] || size=${size}x$size
-    expected+=("usr/share/icons/hicolor/$size/apps/$app.png")
-done
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort >"$work/files"
-printf '%s\n' "${expected[@]}" | sort | diff -u - "$work/files" ||
+grep -v '^#' cmake/installed-files.txt | sed 's|^BINDIR/|games/|; s|^|usr/|' | sort | diff -u - "$work/files" ||
     { echo "the package's files differ from the installed tree's (- missing, + unexpected)" >&2; exit 1; }
 dpkg-deb -x "$deb" "$work/stage"
 grep -qx "Exec=/usr/games/zepa-game" "$work/stage/usr/share/applications/$app.desktop" ||
