@@ -29,6 +29,8 @@ reproduce() {
     echo "fr_CH.UTF-8 UTF-8" >/etc/locale.gen
     locale-gen >/dev/null
     useradd --create-home other-builder
+    # sudo looks up the host's name, and the build's made-up one, in /etc/hosts.
+    echo "127.0.1.1 $(hostname) reprotest-capture-hostname" >>/etc/hosts
     # Debian 12's reprotest calls `sudo -h localhost`, which its sudo refuses unless listing
     # rights (Debian 13's reprotest no longer passes -h). In this throwaway system a sudo that
     # drops the two words goes first on sudo's own search path.
