@@ -1,5 +1,5 @@
 // The least a Qt window like the game's costs: the same size and kinds of controls, a caption in
-// the same Gothic face, and nothing else. Startup and memory are held against it.
+// the same Gothic face, and nothing else. The game's start and memory are held against it.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>

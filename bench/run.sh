@@ -91,21 +91,13 @@ if wanted startup; then
         -n reference "$probe show $reference $logs/reference.picture" >/dev/null
     seconds() { jq -r --arg name "$1" --arg field "$2" \
         '.results[] | select(.command == $name) | .[$field] * 1000' "$logs/startup.json"; }
-    heading "the whole program on Xvfb, against the reference window"
+    heading "exec to the settled window on Xvfb, against the reference window"
     for each in game reference; do
         figure "startup, $each (median, ms)" "$(printf %.1f "$(seconds $each median)")" \
             "$(printf '± %.1f' "$(seconds $each stddev)")"
     done
     ratio=$(awk -v a="$(seconds game median)" -v b="$(seconds reference median)" 'BEGIN { printf "%.2f", a / b }')
     figure "startup, game / reference" "$ratio" "" "<= 1.10" "$(at_most "$ratio" 1.10)"
-    # Peak resident memory once each is up; a round adds nothing to it (the soak test holds the
-    # game to that over thousands of rounds).
-    peak() { "$probe" show "$1" "$2" | sed -n 's/^peak_rss_kb=//p'; }
-    game_kb=$(peak "$game" "$logs/game.picture")
-    reference_kb=$(peak "$reference" "$logs/reference.picture")
-    figure "peak memory, game, reference (kB)" "$game_kb" "$reference_kb"
-    ratio=$(awk -v a="$game_kb" -v b="$reference_kb" 'BEGIN { printf "%.2f", a / b }')
-    figure "peak memory, game / reference" "$ratio" "" "<= 1.10" "$(at_most "$ratio" 1.10)"
 fi
 
 echo

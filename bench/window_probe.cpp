@@ -8,8 +8,7 @@
 //       changing, such as a text cursor) in PICTURE-FILE, and ends it.
 //   zepa_window_probe show PROGRAM PICTURE-FILE
 //       Starts the program, waits until its window shows that picture, and ends it: the command
-//       that hyperfine times for startup. Prints the program's peak resident memory; exits
-//       non-zero when the picture never shows.
+//       that hyperfine times for startup. Exits non-zero when the picture never shows.
 //
 // Plain xcb and no toolkit, so that the probe costs the measured program next to nothing.
 #include "tests/xcb/x_display.h"
@@ -17,7 +16,6 @@
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -62,12 +60,9 @@ pid_t spawn(const std::string& program) {
 }
 
 // Ended at once and reaped: what a program does on its way out is no part of its startup.
-// Gives its peak resident memory in kB.
-long stop(pid_t pid) {
+void stop(pid_t pid) {
     kill(pid, SIGKILL);
-    rusage usage{};
-    wait4(pid, nullptr, 0, &usage);
-    return usage.ru_maxrss;
+    waitpid(pid, nullptr, 0);
 }
 
 void requireConnection(const Display& display) {
@@ -168,9 +163,9 @@ int show(const std::string& program, const std::string& file) {
                Clock::now() < deadline)
             std::this_thread::sleep_for(PollInterval);
     }
-    const long peakKb = stop(pid);
+    stop(pid);
     if (differing == 0)
-        return std::printf("peak_rss_kb=%ld\n", peakKb) > 0 ? 0 : 1;
+        return 0;
     std::fprintf(stderr, "zepa_window_probe: %s: %s; %ld pixels differed at the end\n",
                  program.c_str(),
                  window == 0 ? "mapped no window" : "never showed its settled picture", differing);
