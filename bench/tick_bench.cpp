@@ -1,206 +1,83 @@
-// Benchmarks of one timer tick: the round's logic alone, and the window's handler with its repaint.
+// Benchmarks of one timer tick: the round's logic alone, and the window's handler with the
+// repaint it asks for.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/scenes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
+#include <string>
 
 namespace zepa::bench {
 
 namespace {
 
-// Ticks played untimed before measuring, to find what each tick paints. A gauge cycle is
-// sampled whole, from its first segment to the tick that wraps it.
-constexpr int GaugeCycle = 18;
-constexpr int BlinkSampleTicks = 2;
-constexpr int SingleSampleTicks = 1;
-
-// Ticks whose every iteration also delivers a repaint, or starts a new round, run a fixed
-// number of times: the untimed part dwarfs the timed one.
-constexpr benchmark::IterationCount WindowTickIterations = 20000;
-constexpr benchmark::IterationCount RestartIterations = 1000;
-
-// The start block's top pixel row under the landing jumper's lower corners, in units.
-constexpr float LandingProbeLeft = 440;
-constexpr float LandingProbeRight = 480;
-constexpr float StartBlockTop = 3100;
-
-// What a kind of tick does to the picture, summed over sample ticks.
-struct TickArea {
-    long long filled = 0;  // pixels the surface recorded as painted
-    long long changed = 0; // pixels that really changed
-    long long painted = 0; // pixels the surface view repainted
-    int ticks = 0;
-
-    void report(benchmark::State& state, bool window) const {
-        const auto perTick = [&](long long total) {
-            return benchmark::Counter(static_cast<double>(total) / ticks);
-        };
-        if (window)
-            state.counters["painted_px"] = perTick(painted);
-        else
-            state.counters["filled_px"] = perTick(filled);
-        state.counters["changed_px"] = perTick(changed);
-    }
+// A kind of tick: the phase it comes in, what is set again before each one so that every tick
+// does the same work, and which of the two timers it is.
+struct TickKind {
+    const char* name;
+    void (*phase)(Round&);
+    void (*before)(Round&);
+    bool gauge;
 };
 
-// Plays sample ticks of the round alone and records what each one painted.
-template <typename Prepare, typename Tick>
-TickArea sampleLogic(LogicScene& scene, int ticks, Prepare prepare, Tick tick) {
-    TickArea area;
-    for (int i = 0; i < ticks; ++i) {
-        prepare();
-        scene.surface.takeDirty();
-        const QImage before = scene.surface.image().copy();
-        tick();
-        area.filled += bench::area(scene.surface.takeDirty());
-        area.changed += changedPixels(before, scene.surface.image());
-        ++area.ticks;
-    }
-    return area;
+void tick(Round& round, bool gauge) {
+    if (gauge)
+        round.gaugeTick();
+    else
+        round.motionTick();
 }
 
-// Plays sample ticks through the window and records what its surface view repainted.
-template <typename Prepare, typename Tick>
-TickArea sampleWindow(WindowScene& scene, int ticks, Prepare prepare, Tick tick) {
-    TickArea area;
-    for (int i = 0; i < ticks; ++i) {
-        prepare();
-        scene.deliverPaints();
-        const QImage before = scene.form().surface().image().copy();
-        tick();
-        area.painted += bench::area(scene.deliverPaints());
-        area.changed += changedPixels(before, scene.form().surface().image());
-        ++area.ticks;
-    }
-    return area;
-}
-
-// The round's logic for one tick, and the hand-over of the changed rectangles that the window
-// asks for after every tick. The phase carries on from tick to tick.
-template <typename Prepare, typename Tick>
-void logicTick(benchmark::State& state, LogicScene& scene, int sampleTicks, Prepare prepare,
-               Tick tick) {
-    sampleLogic(scene, sampleTicks, prepare, tick).report(state, false);
+void RoundTick(benchmark::State& state, const TickKind& kind) {
+    LogicScene scene;
+    kind.phase(scene.round);
     for (auto _ : state) {
-        prepare();
-        tick();
+        kind.before(scene.round);
+        tick(scene.round, kind.gauge);
         benchmark::DoNotOptimize(scene.surface.takeDirty());
     }
 }
 
-// The window's timer handler: the round's logic, the controls brought in line and the repaint
-// requested. The repaint itself is delivered untimed after each tick, as the event loop would.
-template <typename Prepare, typename Tick>
-void windowTick(benchmark::State& state, WindowScene& scene, int sampleTicks, Prepare prepare,
-                Tick tick) {
-    sampleWindow(scene, sampleTicks, prepare, tick).report(state, true);
-    std::vector<double> timings;
-    timings.reserve(static_cast<std::size_t>(state.max_iterations));
+// The whole of a tick as the event loop sees it: the handler, the controls brought in line, and
+// the repaint of what changed.
+void WindowTick(benchmark::State& state, const TickKind& kind) {
+    WindowScene scene;
+    kind.phase(scene.form.round());
     for (auto _ : state) {
-        prepare();
-        scene.deliverPaints();
-        timeByHand(state, timings, tick);
-        scene.deliverPaints();
+        kind.before(scene.form.round());
+        if (kind.gauge)
+            scene.form.Timer1_Timer();
+        else
+            scene.form.Timer2_Timer();
+        WindowScene::deliverPaints();
     }
-    reportMedian(state, timings);
 }
 
-constexpr auto Nothing = [] {};
-
-void RoundGaugeTick(benchmark::State& state) {
-    LogicScene scene;
-    startCharging(scene.round);
-    for (int tick = 0; tick < GaugeCycle; ++tick)
-        scene.round.gaugeTick();
-    logicTick(state, scene, GaugeCycle, Nothing, [&] { scene.round.gaugeTick(); });
-}
-
-void RoundBlinkTick(benchmark::State& state) {
-    LogicScene scene;
-    startRound(scene.round);
-    logicTick(state, scene, BlinkSampleTicks, Nothing, [&] { scene.round.motionTick(); });
-}
-
-void RoundFlightTick(benchmark::State& state) {
-    LogicScene scene;
-    startRound(scene.round);
-    logicTick(
-        state, scene, SingleSampleTicks, [&] { putInMidAir(scene.round); },
-        [&] { scene.round.motionTick(); });
-}
-
+// A landing also wipes the gauge; the start block's pixels it probed are painted green again
+// before each tick, which the figure includes.
 void RoundLandingTick(benchmark::State& state) {
-    // A landing paints the jumper over the platform pixels it probed; the three of them are
-    // painted green again before each tick, which the figure includes.
     LogicScene scene;
     startRound(scene.round);
-    logicTick(
-        state, scene, SingleSampleTicks,
-        [&] {
-            scene.surface.FilledBox(LandingProbeLeft, StartBlockTop, LandingProbeRight,
-                                    StartBlockTop, paletteColour(Green));
-            putAboveStartBlock(scene.round);
-        },
-        [&] { scene.round.motionTick(); });
+    for (auto _ : state) {
+        scene.surface.FilledBox(440, 3100, 480, 3100, paletteColour(Green));
+        putAboveStartBlock(scene.round);
+        scene.round.motionTick();
+        benchmark::DoNotOptimize(scene.surface.takeDirty());
+    }
 }
-
-void WindowGaugeTick(benchmark::State& state) {
-    WindowScene scene;
-    scene.restartRound();
-    scene.form().Command1_Click();
-    for (int tick = 0; tick < GaugeCycle; ++tick)
-        scene.form().Timer1_Timer();
-    windowTick(state, scene, GaugeCycle, Nothing, [&] { scene.form().Timer1_Timer(); });
-}
-
-void WindowBlinkTick(benchmark::State& state) {
-    WindowScene scene;
-    scene.restartRound();
-    windowTick(state, scene, BlinkSampleTicks, Nothing, [&] { scene.form().Timer2_Timer(); });
-}
-
-void WindowFlightTick(benchmark::State& state) {
-    WindowScene scene;
-    scene.restartRound();
-    windowTick(
-        state, scene, SingleSampleTicks, [&] { putInMidAir(scene.round()); },
-        [&] { scene.form().Timer2_Timer(); });
-}
-
-void WindowLandingTick(benchmark::State& state) {
-    WindowScene scene;
-    windowTick(
-        state, scene, SingleSampleTicks,
-        [&] {
-            scene.restartRound();
-            putAboveStartBlock(scene.round());
-        },
-        [&] { scene.form().Timer2_Timer(); });
-}
-
-const bool Registered = [] {
-    benchmark::RegisterBenchmark("Round/GaugeTick", RoundGaugeTick);
-    benchmark::RegisterBenchmark("Round/BlinkTick", RoundBlinkTick);
-    benchmark::RegisterBenchmark("Round/FlightTick", RoundFlightTick);
-    benchmark::RegisterBenchmark("Round/LandingTick", RoundLandingTick);
-    benchmark::RegisterBenchmark("Form1/GaugeTick", WindowGaugeTick)
-        ->UseManualTime()
-        ->Iterations(WindowTickIterations);
-    benchmark::RegisterBenchmark("Form1/BlinkTick", WindowBlinkTick)
-        ->UseManualTime()
-        ->Iterations(WindowTickIterations);
-    benchmark::RegisterBenchmark("Form1/FlightTick", WindowFlightTick)
-        ->UseManualTime()
-        ->Iterations(WindowTickIterations);
-    benchmark::RegisterBenchmark("Form1/LandingTick", WindowLandingTick)
-        ->UseManualTime()
-        ->Iterations(RestartIterations);
-    return true;
-}();
 
 } // namespace
+
+void registerTickBenchmarks() {
+    const auto start = [](Round& round) { startRound(round); };
+    const auto nothing = [](Round&) {};
+    for (const TickKind kind : {TickKind{"GaugeTick", startCharging, nothing, true},
+                                TickKind{"BlinkTick", start, nothing, false},
+                                TickKind{"FlightTick", start, putInMidAir, false}}) {
+        benchmark::RegisterBenchmark(("Round/" + std::string(kind.name)).c_str(), RoundTick, kind);
+        benchmark::RegisterBenchmark(("Form1/" + std::string(kind.name)).c_str(), WindowTick, kind);
+    }
+    benchmark::RegisterBenchmark("Round/LandingTick", RoundLandingTick);
+}
 
 } // namespace zepa::bench

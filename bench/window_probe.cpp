@@ -1,5 +1,5 @@
-// Watches program windows on the X server from outside: a program's settled picture, the wait for
-// it, window lookup and the game's gauge and result pixels.
+// Times a program's start from outside, on the X server: from exec to its window showing its
+// settled picture.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
@@ -9,10 +9,6 @@
 //   zepa_window_probe show PROGRAM PICTURE-FILE
 //       Starts the program, waits until its window shows that picture, and ends it: the command
 //       that hyperfine times for startup. Exits non-zero when the picture never shows.
-//   zepa_window_probe window PID [TIMEOUT-MS]
-//       Prints the id of the viewable window that process PID owns.
-//   zepa_window_probe look WINDOW
-//       Prints what the game window shows: yellow gauge pixels and dark result-label pixels.
 //
 // Plain xcb and no toolkit, so that the probe costs the measured program next to nothing.
 #include "tests/xcb/x_display.h"
@@ -22,7 +18,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -41,15 +36,8 @@ using zepa::xcb::Display;
 using zepa::xcb::Picture;
 using zepa::xcb::Rect;
 
-constexpr std::uint32_t Yellow = 0xFFFF00U;
-// Text is drawn in the system's dark text colours, antialiased: greys this dark or darker.
-constexpr std::uint32_t DarkGrey = 0x80U;
 // Marks a pixel of the learnt picture that keeps changing; no 0xRRGGBB pixel has these bits.
 constexpr std::uint32_t Unsteady = 0xFF000000U;
-
-// The game's gauge area and its result labels' place, in window pixels.
-constexpr Rect GaugeArea{189, 231, 240, 32};
-constexpr Rect ResultLabel{152, 120, 137, 15};
 
 // How long a program may take to map its window and paint it; how long a window is left to
 // settle before it is learnt, and watched for parts that keep changing.
@@ -57,8 +45,6 @@ constexpr milliseconds StartTimeout{10000};
 constexpr milliseconds SettleTime{1500};
 constexpr milliseconds StabilityWatch{700};
 constexpr milliseconds PollInterval{1};
-constexpr milliseconds WindowPollInterval{20};
-constexpr milliseconds DefaultWindowTimeout{10000};
 
 int fail(const char* what, const std::string& program) {
     std::fprintf(stderr, "zepa_window_probe: %s: %s\n", program.c_str(), what);
@@ -186,56 +172,11 @@ int show(const std::string& program, const std::string& file) {
     return 1;
 }
 
-int findWindow(pid_t pid, milliseconds timeout) {
-    const Display display;
-    requireConnection(display);
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (const xcb_window_t window = display.findWindow(pid); window != 0) {
-            std::printf("%u\n", window);
-            return 0;
-        }
-        if (Clock::now() > deadline)
-            return 1;
-        std::this_thread::sleep_for(WindowPollInterval);
-    }
-}
-
-int count(const Picture& picture, bool (*matches)(std::uint32_t)) {
-    return static_cast<int>(std::count_if(picture.pixels.begin(), picture.pixels.end(), matches));
-}
-
-int look(xcb_window_t window) {
-    const Display display;
-    requireConnection(display);
-    const Picture gauge = display.grab(window, GaugeArea);
-    const Picture label = display.grab(window, ResultLabel);
-    if (gauge.pixels.empty() || label.pixels.empty())
-        return 1;
-    const int yellow = count(gauge, [](std::uint32_t pixel) { return pixel == Yellow; });
-    const int text = count(label, [](std::uint32_t pixel) {
-        const std::uint32_t red = pixel >> 16, green = (pixel >> 8) & 0xFFU, blue = pixel & 0xFFU;
-        return red == green && green == blue && red < DarkGrey;
-    });
-    std::printf("yellow=%d text=%d\n", yellow, text);
-    return 0;
-}
-
-int usage() {
-    std::fprintf(stderr, "usage: zepa_window_probe learn PROGRAM PICTURE-FILE\n"
-                         "       zepa_window_probe show PROGRAM PICTURE-FILE\n"
-                         "       zepa_window_probe window PID [TIMEOUT-MS]\n"
-                         "       zepa_window_probe look WINDOW\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // Every look at a window brings half a megabyte from the X server. Left to itself, glibc maps
-    // fresh pages for each and returns them after, and on a virtual machine where a page fault
-    // costs some 10 us that made the probe take CPU from the very start it times. Kept on the
-    // heap, the same pages serve every look.
+    // Every look at a window brings half a megabyte from the X server: kept on the heap, the same
+    // pages serve every look, rather than fresh ones faulted in during the start being timed.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const std::string command = argc > 1 ? argv[1] : "";
@@ -243,10 +184,6 @@ int main(int argc, char* argv[]) {
         return learn(argv[2], argv[3]);
     if (command == "show" && argc == 4)
         return show(argv[2], argv[3]);
-    if (command == "window" && (argc == 3 || argc == 4))
-        return findWindow(static_cast<pid_t>(std::atoi(argv[2])),
-                          argc == 4 ? milliseconds(std::atoi(argv[3])) : DefaultWindowTimeout);
-    if (command == "look" && argc == 3)
-        return look(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
-    return usage();
+    std::fprintf(stderr, "usage: zepa_window_probe learn|show PROGRAM PICTURE-FILE\n");
+    return 2;
 }

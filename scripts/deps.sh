@@ -18,9 +18,8 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # (appstream-compose) and installs the .deb into a fresh minimal system made by mmdebstrap; CI
 # tests the other Debian release in one too, with a copy of the checkout that git lists. reuse
 # checks that every file states its license.
-# bench/run.sh times with hyperfine and pidstat (sysstat) and reads their and Google Benchmark's
-# JSON with jq.
-test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine sysstat jq
+# bench/run.sh times with hyperfine and reads its and Google Benchmark's JSON with jq.
+test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine jq
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter dbus-daemon
     desktop-file-utils appstream appstream-compose reuse dpkg-dev file lintian mmdebstrap git)

@@ -1,9 +1,14 @@
 // What only X11 has: the window's icon as the server holds it, and openbox's frame, which must
-// neither resize nor maximise the game and must give back a covered course pixel for pixel.
+// neither resize nor maximise the game and must give back a covered course pixel for pixel; and
+// the game's memory beside a bare window's on the same server.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
 #include "tests/e2e/x11_desktop.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +294,57 @@ TEST(Openbox, ACoveredCourseComesBackPixelForPixel) {
     ASSERT_TRUE(covers()) << "the other window does not cover the field again";
     cover.hide();
     EXPECT_EQ(comesBack(), 0) << "after the other window closed";
+}
+
+// A process's peak resident memory in kB once it has stopped growing; 0 if it cannot be read.
+long settledPeakKb(qint64 pid) {
+    const auto peak = [pid] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0L;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLong();
+        return 0L;
+    };
+    long last = -1;
+    for (int unchanged = 0, tries = 0; unchanged < 3 && tries < 40; ++tries) {
+        QThread::msleep(250);
+        const long now = peak();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+// Held against the least a Qt window of the game's size and kinds of controls takes on the same
+// server (bench/reference_window.cpp): the game's world model and pictures add a little, a
+// library or a cache it has no use for would add a lot. Memory over many rounds is the soak
+// test's.
+TEST(Xvfb, TheGameTakesLittleMoreMemoryThanABareWindowOfItsKind) {
+    const auto desktop = bringUp(Kind::Xvfb);
+    Game game(*desktop);
+    ASSERT_TRUE(isUp(game));
+    game.park();
+    game.waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
+    ASSERT_TRUE(game.click(ButtonLeftPart)); // START
+    ASSERT_TRUE(courseShown(game.waitFor(courseShown)));
+    ASSERT_TRUE(game.click(ButtonLeftPart)); // JUMP
+    game.waitFor([](const Shot& s) { return litSegments(s).value_or(0) > 0; });
+    const long gameKb = settledPeakKb(game.pid());
+
+    QProcess reference;
+    reference.setProcessEnvironment(desktop->environment());
+    reference.start(QStringLiteral(ZEPA_REFERENCE_WINDOW), {});
+    ASSERT_TRUE(reference.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] { return desktop->findWindow(reference.processId()).has_value(); },
+                          LongWait));
+    const long referenceKb = settledPeakKb(reference.processId());
+    stop(reference, 5000);
+
+    ASSERT_GT(referenceKb, 0);
+    EXPECT_LE(static_cast<double>(gameKb) / static_cast<double>(referenceKb), 1.10)
+        << "game " << gameKb << " kB, bare window " << referenceKb << " kB";
 }
 
 } // namespace
