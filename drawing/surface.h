@@ -52,7 +52,8 @@ public:
 
     Colour buttonFace() const { return buttonFace_; }
 
-    // Labels, kept and painted in the order they were added.
+    // Labels, kept and painted in the order they were added. A caption too large for its box at
+    // the font it comes with is given a smaller font, the one label() then holds.
     int addLabel(const SurfaceLabel& label);
     void showLabel(int index);
     void hideLabel(int index);
@@ -75,6 +76,9 @@ public:
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);
     void paintLabel(std::size_t index);
+    QFont fittingFont(const SurfaceLabel& label) const;
+    static QFont lettersFont(const QFont& font);
+    static int textFlags(const SurfaceLabel& label);
     void paintedOver(const QRect& pixels);
 
     QImage image_;

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTransform>
 
 #include <algorithm>
@@ -208,9 +210,38 @@ void Form1::placeControls() {
     Command1_->setGeometry(place.mapRect(MainButtonPlace));
     Command2_->setGeometry(place.mapRect(ExitButtonPlace));
     Combo1_->setGeometry(place.mapRect(LevelListPlace));
+    fitListFont();
     for (std::size_t index = 0; index < captions_.size(); ++index)
         captions_[index]->setGeometry(place.mapRect(surface_.label(static_cast<int>(index)).rect));
     gauge_->setGeometry(place.mapRect(GaugePlace));
+}
+
+void Form1::fitListFont() {
+    // The list keeps its place and height whatever the desktop's text size, and a line of large
+    // text would not fit its edit field: the letters' tops and bottoms would be cut. Its font
+    // steps down from the window's until a line fits; a font that fits is the window's own.
+    QStyleOptionComboBox option;
+    option.initFrom(Combo1_);
+    option.editable = true;
+    option.frame = Combo1_->hasFrame();
+    const int room =
+        Combo1_->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, Combo1_)
+            .height();
+    QFont fitting = font();
+    bool shrunk = false;
+    constexpr qreal SmallestPoints = 1;
+    constexpr qreal PointStep = 0.5;
+    while (QFontMetrics(fitting).height() > room) {
+        if (fitting.pixelSize() > 1)
+            fitting.setPixelSize(fitting.pixelSize() - 1);
+        else if (fitting.pointSizeF() - PointStep >= SmallestPoints)
+            fitting.setPointSizeF(fitting.pointSizeF() - PointStep);
+        else
+            break;
+        shrunk = true;
+    }
+    Combo1_->setFont(shrunk ? fitting : QFont());
 }
 
 void Form1::createZoomKeys() {

@@ -88,6 +88,7 @@ private:
     void createControls();
     void createZoomKeys();
     void placeControls();
+    void fitListFont();
     void keepOnScreen();
     void sync();
     void describeResult();
