@@ -183,6 +183,20 @@ Colour DrawingSurface::labelBackground(int index) const {
     return background == NoColour ? buttonFace_ : background;
 }
 
+QFont largestFittingFont(QFont font, const std::function<bool(const QFont&)>& fits) {
+    constexpr qreal SmallestPoints = 1;
+    constexpr qreal PointStep = 0.5;
+    while (!fits(font)) {
+        if (font.pixelSize() > 1)
+            font.setPixelSize(font.pixelSize() - 1);
+        else if (font.pixelSize() <= 0 && font.pointSizeF() - PointStep >= SmallestPoints)
+            font.setPointSizeF(font.pointSizeF() - PointStep);
+        else
+            break;
+    }
+    return font;
+}
+
 QFont DrawingSurface::lettersFont(const QFont& font) {
     // The letters are part of the world model, so they must come out the same on every display.
     // Left to itself, Qt drops font hinting once it scales for a dense screen (seen with Qt 6.8
@@ -201,25 +215,13 @@ QFont DrawingSurface::fittingFont(const SurfaceLabel& label) const {
     // A label's box is part of the picture the course is built on, so it never grows. A desktop
     // set to large text gives the labels that take its font more than their boxes hold: the
     // caption would wrap below its box or run past its side and be cut. Its letters shrink
-    // instead, a step at a time, until the whole caption fits; a font that fits is kept as it is.
-    QFont font = label.font;
+    // instead, until the whole caption fits; a font that fits is kept as it is.
     const int flags = textFlags(label);
-    const auto fits = [&] {
+    return largestFittingFont(label.font, [&](const QFont& font) {
         const QRect needs =
             QFontMetrics(lettersFont(font), &image_).boundingRect(label.rect, flags, label.text);
         return needs.width() <= label.rect.width() && needs.height() <= label.rect.height();
-    };
-    constexpr qreal SmallestPoints = 1;
-    constexpr qreal PointStep = 0.5;
-    while (!fits()) {
-        if (font.pixelSize() > 1)
-            font.setPixelSize(font.pixelSize() - 1);
-        else if (font.pointSizeF() - PointStep >= SmallestPoints)
-            font.setPointSizeF(font.pointSizeF() - PointStep);
-        else
-            break;
-    }
-    return font;
+    });
 }
 
 void DrawingSurface::drawLabelText(QPainter& painter, int index) const {

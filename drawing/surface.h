@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -29,6 +30,11 @@ struct SurfaceLabel {
     Colour foreground = 0;
     bool visible = false;
 };
+
+// The given font where the test holds for it, else the largest smaller one that it holds for,
+// stepping down by half a point (or a pixel, for a font sized in pixels); the smallest tried if
+// none does.
+QFont largestFittingFont(QFont font, const std::function<bool(const QFont&)>& fits);
 
 // The picture the game shows and also its world model: platforms exist only as
 // pixels here, and the game finds them again with ReadPixel. Every operation works

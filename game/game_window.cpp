@@ -228,20 +228,9 @@ void Form1::fitListFont() {
         Combo1_->style()
             ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, Combo1_)
             .height();
-    QFont fitting = font();
-    bool shrunk = false;
-    constexpr qreal SmallestPoints = 1;
-    constexpr qreal PointStep = 0.5;
-    while (QFontMetrics(fitting).height() > room) {
-        if (fitting.pixelSize() > 1)
-            fitting.setPixelSize(fitting.pixelSize() - 1);
-        else if (fitting.pointSizeF() - PointStep >= SmallestPoints)
-            fitting.setPointSizeF(fitting.pointSizeF() - PointStep);
-        else
-            break;
-        shrunk = true;
-    }
-    Combo1_->setFont(shrunk ? fitting : QFont());
+    const QFont fitting = largestFittingFont(
+        font(), [room](const QFont& font) { return QFontMetrics(font).height() <= room; });
+    Combo1_->setFont(fitting == font() ? QFont() : fitting);
 }
 
 void Form1::createZoomKeys() {
