@@ -133,6 +133,9 @@ Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
 
 Form1::Form1(std::uint64_t seed, Clock clock)
     : clock_(clock), random_(seed), surface_(themeButtonFace()), round_(surface_, random_) {
+    // Before the first change of the window that assistive technology is told of: Qt keeps the
+    // accessible interface it makes then for the window's life.
+    installAccessibleInterfaces();
     setWindowTitle(QStringLiteral("ZEPA GAME "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -403,7 +406,6 @@ void Form1::describeResult() {
 }
 
 void Form1::createStandIns() {
-    installAccessibleInterfaces();
     for (int index = 0; index < surface_.labelCount(); ++index) {
         const bool result = index == Label2 || index == Label3;
         auto* caption = new CaptionStandIn(surface_.label(index).text,

@@ -6,7 +6,6 @@
 #include "tests/e2e/seen.h"
 #include "tests/e2e/x11_desktop.h"
 
-#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -15,8 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
