@@ -1,6 +1,7 @@
 // The program's entry: creates the game window and runs the event loop until it closes.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "game/accessibility.h"
 #include "game/game_window.h"
 #ifdef ZEPA_WAYLAND_FRAMES
 #include "app/wayland_frames.h"
@@ -102,6 +103,8 @@ int main(int argc, char* argv[]) {
 
     QApplication::setDesktopFileName(QStringLiteral("io.github.zepagame.ZepaGame"));
 
+    // Before the window exists, so that it is a frame to assistive technology from the start.
+    zepa::installAccessibleInterfaces();
     zepa::Form1 window;
     if (ownTitleBar)
         window.showTitleBar();

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/surface.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -111,6 +112,7 @@ Colour DrawingSurface::pixelAt(int column, int row) const {
 
 int DrawingSurface::addLabel(const SurfaceLabel& label) {
     labels_.push_back(label);
+    labels_.back().font = fittingFont(label);
     labelShows_.emplace_back();
     return static_cast<int>(labels_.size()) - 1;
 }
@@ -181,19 +183,52 @@ Colour DrawingSurface::labelBackground(int index) const {
     return background == NoColour ? buttonFace_ : background;
 }
 
-void DrawingSurface::drawLabelText(QPainter& painter, int index) const {
-    const SurfaceLabel& label = this->label(index);
+QFont largestFittingFont(QFont font, const std::function<bool(const QFont&)>& fits) {
+    constexpr qreal SmallestPoints = 1;
+    constexpr qreal PointStep = 0.5;
+    while (!fits(font)) {
+        if (font.pixelSize() > 1)
+            font.setPixelSize(font.pixelSize() - 1);
+        else if (font.pixelSize() <= 0 && font.pointSizeF() - PointStep >= SmallestPoints)
+            font.setPointSizeF(font.pointSizeF() - PointStep);
+        else
+            break;
+    }
+    return font;
+}
+
+QFont DrawingSurface::lettersFont(const QFont& font) {
     // The letters are part of the world model, so they must come out the same on every display.
     // Left to itself, Qt drops font hinting once it scales for a dense screen (seen with Qt 6.8
     // at scale 2), which would change the surface's pixels with the display. Light hinting is
     // what Debian's fonts are set up for and what the game shows at scale 1.
-    QFont font = label.font;
-    font.setHintingPreference(QFont::PreferVerticalHinting);
-    painter.setFont(font);
+    QFont letters = font;
+    letters.setHintingPreference(QFont::PreferVerticalHinting);
+    return letters;
+}
+
+int DrawingSurface::textFlags(const SurfaceLabel& label) {
+    return static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap);
+}
+
+QFont DrawingSurface::fittingFont(const SurfaceLabel& label) const {
+    // A label's box is part of the picture the course is built on, so it never grows. A desktop
+    // set to large text gives the labels that take its font more than their boxes hold: the
+    // caption would wrap below its box or run past its side and be cut. Its letters shrink
+    // instead, until the whole caption fits; a font that fits is kept as it is.
+    const int flags = textFlags(label);
+    return largestFittingFont(label.font, [&](const QFont& font) {
+        const QRect needs =
+            QFontMetrics(lettersFont(font), &image_).boundingRect(label.rect, flags, label.text);
+        return needs.width() <= label.rect.width() && needs.height() <= label.rect.height();
+    });
+}
+
+void DrawingSurface::drawLabelText(QPainter& painter, int index) const {
+    const SurfaceLabel& label = this->label(index);
+    painter.setFont(lettersFont(label.font));
     painter.setPen(QColor::fromRgb(static_cast<QRgb>(label.foreground)));
-    painter.drawText(label.rect.intersected(image_.rect()),
-                     static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap),
-                     label.text);
+    painter.drawText(label.rect.intersected(image_.rect()), textFlags(label), label.text);
 }
 
 } // namespace zepa

@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -29,6 +30,11 @@ struct SurfaceLabel {
     Colour foreground = 0;
     bool visible = false;
 };
+
+// The given font where the test holds for it, else the largest smaller one that it holds for,
+// stepping down by half a point (or a pixel, for a font sized in pixels); the smallest tried if
+// none does.
+QFont largestFittingFont(QFont font, const std::function<bool(const QFont&)>& fits);
 
 // The picture the game shows and also its world model: platforms exist only as
 // pixels here, and the game finds them again with ReadPixel. Every operation works
@@ -52,7 +58,8 @@ public:
 
     Colour buttonFace() const { return buttonFace_; }
 
-    // Labels, kept and painted in the order they were added.
+    // Labels, kept and painted in the order they were added. A caption too large for its box at
+    // the font it comes with is given a smaller font, the one label() then holds.
     int addLabel(const SurfaceLabel& label);
     void showLabel(int index);
     void hideLabel(int index);
@@ -75,6 +82,9 @@ public:
 private:
     void fillPixels(int left, int top, int right, int bottom, Colour colour);
     void paintLabel(std::size_t index);
+    QFont fittingFont(const SurfaceLabel& label) const;
+    static QFont lettersFont(const QFont& font);
+    static int textFlags(const SurfaceLabel& label);
     void paintedOver(const QRect& pixels);
 
     QImage image_;

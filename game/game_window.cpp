@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 
+#include "game/accessibility.h"
 #include "game/surface_view.h"
 #include "game/title_bar.h"
 
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTransform>
 
 #include <algorithm>
@@ -25,6 +28,9 @@ namespace {
 constexpr QRect MainButtonPlace(24, 232, 137, 33);
 constexpr QRect ExitButtonPlace(288, 232, 137, 33);
 constexpr QRect LevelListPlace(184, 168, 153, 20);
+// The gauge's area, in the pixels its drawing units fall on.
+const QRect GaugePlace(QPoint(DrawingSurface::column(2800), DrawingSurface::row(3800)),
+                       QPoint(DrawingSurface::column(6350), DrawingSurface::row(4300)));
 
 Colour systemColour(QPalette::ColorRole role) {
     return static_cast<Colour>(QApplication::palette().color(role).rgb() & 0xFFFFFFU);
@@ -127,6 +133,9 @@ Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
 
 Form1::Form1(std::uint64_t seed, Clock clock)
     : clock_(clock), random_(seed), surface_(themeButtonFace()), round_(surface_, random_) {
+    // Before the first change of the window that assistive technology is told of: Qt keeps the
+    // accessible interface it makes then for the window's life.
+    installAccessibleInterfaces();
     setWindowTitle(QStringLiteral("ZEPA GAME "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -175,6 +184,8 @@ void Form1::createControls() {
     Combo1_->setAccessibleDescription(
         QStringLiteral("EASY, NORMAL, DIFFICULT or MANIA; any other text plays as NORMAL"));
 
+    createStandIns();
+
     setTabOrder(Command1_, Command2_);
     setTabOrder(Command2_, Combo1_);
     Command1_->setFocus();
@@ -202,6 +213,27 @@ void Form1::placeControls() {
     Command1_->setGeometry(place.mapRect(MainButtonPlace));
     Command2_->setGeometry(place.mapRect(ExitButtonPlace));
     Combo1_->setGeometry(place.mapRect(LevelListPlace));
+    fitListFont();
+    for (std::size_t index = 0; index < captions_.size(); ++index)
+        captions_[index]->setGeometry(place.mapRect(surface_.label(static_cast<int>(index)).rect));
+    gauge_->setGeometry(place.mapRect(GaugePlace));
+}
+
+void Form1::fitListFont() {
+    // The list keeps its place and height whatever the desktop's text size, and a line of large
+    // text would not fit its edit field: the letters' tops and bottoms would be cut. Its font
+    // steps down from the window's until a line fits; a font that fits is the window's own.
+    QStyleOptionComboBox option;
+    option.initFrom(Combo1_);
+    option.editable = true;
+    option.frame = Combo1_->hasFrame();
+    const int room =
+        Combo1_->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, Combo1_)
+            .height();
+    const QFont fitting = largestFittingFont(
+        font(), [room](const QFont& font) { return QFontMetrics(font).height() <= room; });
+    Combo1_->setFont(fitting == font() ? QFont() : fitting);
 }
 
 void Form1::createZoomKeys() {
@@ -345,6 +377,7 @@ void Form1::sync() {
             Command1_->setFocus();
         describeResult();
     }
+    syncStandIns();
 
     const bool gaugeWasRunning = Timer1_.isActive();
     applyInterval(Timer1_, round_.Timer1Interval);
@@ -370,6 +403,36 @@ void Form1::describeResult() {
         result = surface_.label(Label3).text;
     if (view_->accessibleDescription() != result)
         view_->setAccessibleDescription(result);
+}
+
+void Form1::createStandIns() {
+    for (int index = 0; index < surface_.labelCount(); ++index) {
+        const bool result = index == Label2 || index == Label3;
+        auto* caption = new CaptionStandIn(surface_.label(index).text,
+                                           result ? resultRole() : QAccessible::StaticText, this);
+        caption->setVisible(surface_.isLabelVisible(index));
+        captions_.push_back(caption);
+    }
+    // "LEVEL" names the list for a screen reader.
+    captions_.at(Label4)->setBuddy(Combo1_);
+    gauge_ = new GaugeStandIn(Round::GaugeSegments, this);
+    gauge_->hide();
+}
+
+void Form1::syncStandIns() {
+    for (std::size_t index = 0; index < captions_.size(); ++index) {
+        CaptionStandIn& caption = *captions_[index];
+        const bool shows = surface_.isLabelVisible(static_cast<int>(index));
+        if (caption.isHidden() != shows)
+            continue;
+        caption.setVisible(shows);
+        if (shows && (index == Label2 || index == Label3))
+            announceResult(caption);
+    }
+    // The gauge is there from the start of a round to its end; at the title the exit button
+    // takes its place.
+    gauge_->setVisible(round_.GameState != GameStateValue::Title);
+    gauge_->setLit(round_.litSegments());
 }
 
 void Form1::applyInterval(QTimer& timer, int interval) {

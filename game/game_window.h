@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -20,6 +21,8 @@ class QSize;
 
 namespace zepa {
 
+class CaptionStandIn;
+class GaugeStandIn;
 class SurfaceView;
 class TitleBar;
 
@@ -56,6 +59,10 @@ public:
     QPushButton* mainButton() const { return Command1_; }
     QPushButton* exitButton() const { return Command2_; }
     QComboBox* levelList() const { return Combo1_; }
+    // What assistive technology finds for the surface's captions, one for each label, and for the
+    // gauge.
+    const std::vector<CaptionStandIn*>& captions() const { return captions_; }
+    GaugeStandIn* gauge() const { return gauge_; }
     const QTimer& gaugeTimer() const { return Timer1_; }
     const QTimer& motionTimer() const { return Timer2_; }
 
@@ -81,9 +88,12 @@ private:
     void createControls();
     void createZoomKeys();
     void placeControls();
+    void fitListFont();
     void keepOnScreen();
     void sync();
     void describeResult();
+    void createStandIns();
+    void syncStandIns();
     void applyInterval(QTimer& timer, int interval);
 
     Clock clock_;
@@ -95,6 +105,8 @@ private:
     QPushButton* Command1_ = nullptr;
     QPushButton* Command2_ = nullptr;
     QComboBox* Combo1_ = nullptr;
+    std::vector<CaptionStandIn*> captions_;
+    GaugeStandIn* gauge_ = nullptr;
     QTimer Timer1_;
     QTimer Timer2_;
     std::optional<GameStateValue> shownState_; // what the controls show; none before the first sync

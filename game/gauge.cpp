@@ -7,7 +7,7 @@ namespace zepa {
 
 namespace {
 
-constexpr int LastSegment = 17;
+constexpr int LastSegment = Round::GaugeSegments - 1;
 
 } // namespace
 
@@ -20,6 +20,20 @@ void Round::gaugeTick() {
         }
         surface_.FilledBox(2800 + 200 * Power, 3800, 2950 + 200 * Power, 4300,
                            paletteColour(Yellow));
+    }
+}
+
+int Round::litSegments() const {
+    // From the first segment to Power, from the charge until the next round or landing clears
+    // the gauge; a launch freezes it where it stands.
+    switch (GameState) {
+    case GameStateValue::Charging:
+    case GameStateValue::Launching:
+    case GameStateValue::Flying:
+    case GameStateValue::Finished:
+        return Power + 1;
+    default:
+        return 0;
     }
 }
 

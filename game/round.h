@@ -44,6 +44,10 @@ public:
     void DrawJumper();
     void ClearGauge();
 
+    // The gauge's segments, and how many of them show now.
+    static constexpr int GaugeSegments = 18;
+    int litSegments() const;
+
     static std::int16_t platformCountFor(const QString& levelText);
 
     // The round variables, shared by the handlers and open to tests that set up a scene.

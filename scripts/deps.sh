@@ -17,11 +17,13 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # package check runs lintian, composes a software centre catalog from the package
 # (appstream-compose) and installs the .deb into a fresh minimal system made by mmdebstrap; CI
 # tests the other Debian release in one too, with a copy of the checkout that git lists. reuse
-# checks that every file states its license.
+# checks that every file states its license. What a screen reader meets is read over AT-SPI, as
+# Orca reads it: at-spi2-core's bus launcher and registry on a session bus of the test's own, and
+# libatspi in the test.
 # bench/run.sh times with hyperfine and reads its and Google Benchmark's JSON with jq.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine jq
     xvfb xauth xdotool x11-utils openbox wmctrl
-    sway grim wtype weston mutter dbus-daemon
+    sway grim wtype weston mutter dbus-daemon at-spi2-core libatspi2.0-dev
     desktop-file-utils appstream appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
 
 case "${1:-test}" in

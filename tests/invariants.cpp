@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "invariants.h"
 
+#include "game/accessibility.h"
 #include "game/surface_view.h"
 
 #include <QApplication>
@@ -21,6 +22,12 @@
 namespace zepa::invariants {
 
 namespace {
+
+// What stands in for the surface's captions and gauge, for screen readers, covers no pixel.
+bool paintsNothing(const QWidget* child) {
+    return qobject_cast<const CaptionStandIn*>(child) != nullptr ||
+           qobject_cast<const GaugeStandIn*>(child) != nullptr;
+}
 
 // The places the game paints on, in pixels, both edges included.
 struct PixelBox {
@@ -154,7 +161,8 @@ std::optional<Violation> Checker::checkShown() {
                     "the window shows " + size(shown.size()) + " at zoom " + std::to_string(zoom));
     std::vector<QRect> covered;
     for (QWidget* child : window_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(&window_) && qobject_cast<SurfaceView*>(child) == nullptr)
+        if (child->isVisibleTo(&window_) && qobject_cast<SurfaceView*>(child) == nullptr &&
+            !paintsNothing(child))
             covered.push_back(child->geometry());
     const DrawingSurface& surface = window_.surface();
     // Magnified, a label's letters are written anew at the screen's resolution wherever the label

@@ -1,0 +1,62 @@
+// What a screen reader finds in the window besides its controls: the captions and the power gauge,
+// which exist only as pixels on the surface, each with a stand-in object of its own.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QAccessible>
+#include <QLabel>
+#include <QWidget>
+
+namespace zepa {
+
+// Lets Qt's accessibility find the stand-ins below and the game's window (a frame, as a screen
+// reader expects a top-level window to be). Installing it again does nothing.
+void installAccessibleInterfaces();
+
+// A caption painted on the surface, where it sits: it paints nothing and takes no input, so the
+// picture stays exactly the surface's. It is a QLabel so that a buddy gives the control it names
+// a labelled-by relation, which screen readers read as that control's name.
+class CaptionStandIn : public QLabel {
+    Q_OBJECT
+
+public:
+    CaptionStandIn(const QString& caption, QAccessible::Role role, QWidget* parent);
+    QAccessible::Role role() const { return role_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QAccessible::Role role_;
+};
+
+// The power gauge as a value: how many of its segments are lit. Like the captions it paints
+// nothing; the surface shows the segments.
+class GaugeStandIn : public QWidget {
+    Q_OBJECT
+
+public:
+    GaugeStandIn(int segments, QWidget* parent);
+
+    int segments() const { return segments_; }
+    int lit() const { return lit_; }
+    // Tells assistive technology when the value moves.
+    void setLit(int lit);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int segments_;
+    int lit_ = 0;
+};
+
+// The role of the stand-ins for a round's result. Where Qt can announce (6.8 on), they are plain
+// captions and the result is announced as it shows; before that, Qt's AT-SPI bridge passes on
+// neither announcements nor alert events, and a screen reader speaks an alert as it is shown.
+QAccessible::Role resultRole();
+// Says the result that has just been shown, where Qt announces; elsewhere showing it said it.
+void announceResult(CaptionStandIn& result);
+
+} // namespace zepa
