@@ -32,6 +32,11 @@ constexpr QRect LevelListPlace(184, 168, 153, 20);
 const QRect GaugePlace(QPoint(DrawingSurface::column(2800), DrawingSurface::row(3800)),
                        QPoint(DrawingSurface::column(6350), DrawingSurface::row(4300)));
 
+// The labels that tell how a round ended.
+bool isResult(std::size_t label) {
+    return label == Label2 || label == Label3;
+}
+
 Colour systemColour(QPalette::ColorRole role) {
     return static_cast<Colour>(QApplication::palette().color(role).rgb() & 0xFFFFFFU);
 }
@@ -407,9 +412,9 @@ void Form1::describeResult() {
 
 void Form1::createStandIns() {
     for (int index = 0; index < surface_.labelCount(); ++index) {
-        const bool result = index == Label2 || index == Label3;
-        auto* caption = new CaptionStandIn(surface_.label(index).text,
-                                           result ? resultRole() : QAccessible::StaticText, this);
+        auto* caption =
+            new CaptionStandIn(surface_.label(index).text,
+                               isResult(index) ? resultRole() : QAccessible::StaticText, this);
         caption->setVisible(surface_.isLabelVisible(index));
         captions_.push_back(caption);
     }
@@ -426,7 +431,7 @@ void Form1::syncStandIns() {
         if (caption.isHidden() != shows)
             continue;
         caption.setVisible(shows);
-        if (shows && (index == Label2 || index == Label3))
+        if (shows && isResult(index))
             announceResult(caption);
     }
     // The gauge is there from the start of a round to its end; at the title the exit button

@@ -4,12 +4,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 #include "game/surface_view.h"
+#include "tests/event_tally.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QImage>
-#include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
 
@@ -24,22 +23,6 @@ namespace zepa {
 namespace {
 
 using State = GameStateValue;
-
-// Counts the timer events of every object in the program, Qt's own included: each is a wake-up.
-class WakeUpCounter : public QObject {
-public:
-    WakeUpCounter() { QApplication::instance()->installEventFilter(this); }
-    ~WakeUpCounter() override { QApplication::instance()->removeEventFilter(this); }
-    WakeUpCounter(const WakeUpCounter&) = delete;
-    WakeUpCounter& operator=(const WakeUpCounter&) = delete;
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        count += event->type() == QEvent::Timer ? 1 : 0;
-        return false;
-    }
-};
 
 // The wake-ups a player's screen needs in a state, per second: a blink, a gauge segment, a step
 // of the flight. A busy machine delivers fewer timer events, never more, so an upper bound holds
@@ -90,7 +73,8 @@ TEST(Budgets, WakeUpsInEachStateAreOnlyThoseItsPictureNeeds) {
         budget.reach(live);
         ASSERT_EQ(live.round().GameState, budget.state);
         QTest::qWait(50); // the repaint of the change itself
-        WakeUpCounter counter;
+        // Every timer event of the program, Qt's own included: each is a wake-up.
+        EventTally counter(QEvent::Timer, QApplication::instance());
         QElapsedTimer watch;
         watch.start();
         QTest::qWait(WatchMs);
@@ -121,32 +105,12 @@ TEST(Budgets, ATickLeavesItsTimersPeriodRunning) {
     }
 }
 
-// Collects the region of every paint event a widget gets.
-class PaintRecorder : public QObject {
-public:
-    explicit PaintRecorder(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
-    ~PaintRecorder() override { widget_->removeEventFilter(this); }
-    PaintRecorder(const PaintRecorder&) = delete;
-    PaintRecorder& operator=(const PaintRecorder&) = delete;
-
-    // Delivers the repaints asked for, and gives what was painted since the last call.
-    QRegion take() {
-        QApplication::sendPostedEvents();
-        QApplication::processEvents();
-        return std::exchange(painted_, QRegion());
-    }
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted_ += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    QRegion painted_;
-};
+// Delivers the repaints asked for, and gives what was painted since the last call.
+QRegion takePainted(EventTally& paints) {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    return std::exchange(paints.painted, QRegion());
+}
 
 long long area(const QRegion& region) {
     long long pixels = 0;
@@ -221,17 +185,17 @@ TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         auto* view = form.findChild<SurfaceView*>();
         ASSERT_NE(view, nullptr);
-        PaintRecorder recorder(view);
+        EventTally paints(QEvent::Paint, view);
         budget.prepare(form);
         const State during = form.round().GameState;
-        recorder.take();
+        takePainted(paints);
         long long painted = 0;
         int ticks = 0;
         while (ticks < budget.ticks && form.round().GameState == during) {
             const QImage before = form.surface().image().copy();
             budget.tick(form);
             ++ticks;
-            const QRegion repainted = recorder.take();
+            const QRegion repainted = takePainted(paints);
             const QRegion missed = changed(before, form.surface().image()) - repainted;
             EXPECT_TRUE(missed.isEmpty())
                 << "tick " << ticks << " left " << area(missed) << " changed pixels unshown";

@@ -6,6 +6,7 @@
 #include "game/surface_view.h"
 #include "game/title_bar.h"
 #include "qt_input.h"
+#include "tests/event_tally.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -452,19 +453,6 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     EXPECT_EQ(running(motion), 0) << "back at the title";
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 // While a jump charges, each blink of the jumper reaches the screen together with a gauge
 // segment, in one repaint of the field, wherever in the blink's rhythm the player pressed JUMP.
 TEST(WindowTimers, ABlinkWhileChargingSharesARepaintWithTheGauge) {
@@ -480,7 +468,7 @@ TEST(WindowTimers, ABlinkWhileChargingSharesARepaintWithTheGauge) {
     ASSERT_EQ(live.round().GameState, GameStateValue::Charging);
 
     QTest::qWait(20); // the click's own repaint
-    PaintCounter paints(field);
+    EventTally paints(QEvent::Paint, field);
     QSignalSpy gaugeTicks(&live.gaugeTimer(), &QTimer::timeout);
     QSignalSpy blinks(&live.motionTimer(), &QTimer::timeout);
     QTest::qWait(700);

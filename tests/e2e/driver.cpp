@@ -49,6 +49,16 @@ void stop(QProcess& process, int milliseconds) {
     }
 }
 
+bool startSessionBus(QProcess& bus, const QString& socket, int milliseconds) {
+    bus.setStandardOutputFile(QProcess::nullDevice());
+    bus.setStandardErrorFile(QProcess::nullDevice());
+    bus.start(QStringLiteral("dbus-daemon"),
+              {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
+    return bus.waitForStarted(milliseconds) &&
+           waitUntil([&] { return ended(bus) || QFile::exists(socket); }, milliseconds) &&
+           QFile::exists(socket);
+}
+
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -41,6 +41,10 @@ bool ended(QProcess& process);
 // Asks the process to end, and ends it if it has not within the given time.
 void stop(QProcess& process, int milliseconds);
 
+// Starts a D-Bus session bus of the test's own on the given socket, as a desktop session has one;
+// true once it takes connections there, within the given time.
+bool startSessionBus(QProcess& bus, const QString& socket, int milliseconds);
+
 enum class Button { Left, Right };
 
 // A display server of the test's own, with the tools that play on it.

@@ -247,13 +247,7 @@ public:
         writeFile(settings + "/glib-2.0/settings/keyfile",
                   "[org/gnome/desktop/interface]\nenable-animations=false\n");
         const QString bus = runtime_.filePath(QStringLiteral("bus"));
-        bus_.setStandardOutputFile(QProcess::nullDevice());
-        bus_.setStandardErrorFile(QProcess::nullDevice());
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus});
-        if (!bus_.waitForStarted(StartWait) ||
-            !waitUntil([&] { return ended(bus_) || QFile::exists(bus); }, StartWait) ||
-            !QFile::exists(bus)) {
+        if (!startSessionBus(bus_, bus, StartWait)) {
             problem_ = QStringLiteral("dbus-daemon did not start a session bus");
             return;
         }

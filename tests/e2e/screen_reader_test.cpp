@@ -6,7 +6,6 @@
 #include "tests/e2e/seen.h"
 #include "tests/e2e/x11_desktop.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <atspi/atspi.h>
@@ -98,13 +97,7 @@ class Session {
 public:
     Session() {
         const QString socket = folder_.filePath(QStringLiteral("bus"));
-        bus_.setStandardOutputFile(QProcess::nullDevice());
-        bus_.setStandardErrorFile(QProcess::nullDevice());
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
-        if (!bus_.waitForStarted(LongWait) ||
-            !waitUntil([&] { return ended(bus_) || QFile::exists(socket); }, LongWait) ||
-            !QFile::exists(socket)) {
+        if (!startSessionBus(bus_, socket, LongWait)) {
             problem_ = QStringLiteral("dbus-daemon did not start a session bus");
             return;
         }
