@@ -5,9 +5,8 @@
 #
 #   scripts/package.sh    for this machine's Debian release (12 or 13), as root or via sudo
 #
-# Both fresh systems are mmdebstrap's minbase of this machine's release, made from its own
-# Debian mirrors by scripts/fresh-debian.sh; the script runs itself in there (--build-here,
-# --test-here).
+# Both systems are made by scripts/fresh-debian.sh, and the script runs itself in there
+# (--build-here, --test-here). debian/README.source says what is checked, and why this way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,13 +17,21 @@ in_fresh_system() {
     apt-get install -y -q --no-install-recommends "$@" >/dev/null
 }
 
-# Builds the binary packages once more, with everything a build could pick up from around it
-# changed: its folder, umask, user and group, time zone, locale, number of CPUs (and with it
-# parallel jobs), and host and domain name. reprotest makes that build from the clean source and
-# compares its packages, -dbgsym included, with the ones just built, byte for byte; on any
-# difference it prints diffoscope's report of it and fails. The build's time comes from the
-# changelog (SOURCE_DATE_EPOCH) either way.
-reproduce() {
+case "${1:-}" in
+--build-here)
+    # build-essential and the Build-Depends, nothing else: a missing Build-Depends fails here.
+    in_fresh_system build-essential
+    apt-get build-dep -y -q -o APT::Install-Recommends=false ./ >/dev/null
+    # dpkg-buildpackage writes the packages beside the source folder, which it wants named as
+    # Debian names it.
+    version=$(dpkg-parsechangelog -S Version)
+    mkdir /build
+    cp -a . "/build/zepa-game-$version"
+    (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc)
+    cp /build/zepa-game_* /build/zepa-game-dbgsym_* /out/
+    # reprotest builds the binary packages once more from the clean source, with everything
+    # around the build that it could pick up changed, and fails with diffoscope's report unless
+    # each .deb is the same byte for byte (the time comes from the changelog either way).
     in_fresh_system reprotest diffoscope-minimal sudo locales
     echo "fr_CH.UTF-8 UTF-8" >/etc/locale.gen
     locale-gen >/dev/null
@@ -47,35 +54,15 @@ reproduce() {
         --vary=user_group.available+=other-builder:other-builder,domain_host.use_sudo=1 \
         --vary=locales.locale=fr_CH.UTF-8 \
         -c 'dpkg-buildpackage -b -us -uc' . '../*.deb' -- null
-}
-
-case "${1:-}" in
---build-here)
-    # build-essential and the Build-Depends, nothing else: a missing Build-Depends fails here.
-    in_fresh_system build-essential
-    apt-get build-dep -y -q -o APT::Install-Recommends=false ./ >/dev/null
-    dpkg-checkbuilddeps
-    # dpkg-buildpackage writes the packages beside the source folder, which it wants named as
-    # Debian names it.
-    version=$(dpkg-parsechangelog -S Version)
-    mkdir /build
-    cp -a . "/build/zepa-game-$version"
-    (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc)
-    cp /build/zepa-game_* /build/zepa-game-dbgsym_* /out/
-    reproduce
     exit 0
     ;;
 --test-here)
-    # Made while the package builds in the other system: the tests' own Depends are installed
-    # first (autopkgtest would install them, and now finds them there), then it waits for the
-    # package.
-    mapfile -t depends < <(sed -n '/^Depends:/,/^[^ ]/{/^ /p}' debian/tests/control | tr -d ' ,' | grep -vx '@')
-    in_fresh_system autopkgtest dpkg-dev "${depends[@]}"
+    # Made while the package builds in the other system: the tests' own Depends go in first
+    # (autopkgtest would install them, and now finds them there), then it waits for the package.
+    mapfile -t test_depends < <(sed -n '/^Depends:/,/^[^ ]/{/^ /p}' debian/tests/control | tr -d ' ,' | grep -vx '@')
+    in_fresh_system autopkgtest dpkg-dev "${test_depends[@]}"
     echo "== the tests' Depends installed in $SECONDS s; waiting for the package"
-    until [ -e /out/.built ]; do
-        [ -e /out/.not-built ] && { echo "== no package to test"; exit 1; }
-        sleep 1
-    done
+    until [ -e /out/.built ]; do [ ! -e /out/.not-built ] || exit 1; sleep 1; done
     # autopkgtest with its null server runs the tests in this system, after installing the
     # package and whatever else each test's Depends names with apt.
     version=$(dpkg-parsechangelog -S Version)
@@ -90,11 +77,11 @@ esac
 scripts/deps.sh test
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 out=build-pkg
-rm -rf "$out"
-mkdir "$out"
+rm -rf "$out" && mkdir "$out"
 
 work=$(mktemp -d)
 tester=
+fail() { echo "$*" >&2; exit 1; }
 # A failed build or check tells the waiting test system so, and it ends by itself, unmounting
 # what it mounted.
 finish() {
@@ -120,40 +107,36 @@ scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --build-he
 version=$(dpkg-parsechangelog -S Version)
 deb="$out/zepa-game_${version}_$(dpkg --print-architecture).deb"
 changes="$out/zepa-game_${version}_$(dpkg --print-architecture).changes"
-[ -f "$deb" ] && [ -f "$changes" ] || { echo "dpkg-buildpackage made no $deb and $changes" >&2; exit 1; }
+[ -f "$deb" ] && [ -f "$changes" ] || fail "dpkg-buildpackage made no $deb and $changes"
 echo "== built $(cd "$out" && echo zepa-game_*) in $((SECONDS - start)) s"
 
 # The fields and files a desktop relies on; everything else is lintian's.
 echo "== $deb"
 dpkg-deb -I "$deb"
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || { echo "not in section games" >&2; exit 1; }
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in section games"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Debian 13 renamed Qt's core library package in the 64-bit time_t transition (libqt6core6t64).
 for needed in libqt6widgets6 libqt6gui6 'libqt6core6(t64)?' fonts-ipafont-gothic; do
-    grep -qE -- "(^|[ ,])$needed( |,|$)" <<<"$depends" ||
-        { echo "Depends lacks $needed: $depends" >&2; exit 1; }
+    grep -qE -- "(^|[ ,])$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
-[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] ||
-    { echo "Recommends is not qt6-wayland: $(dpkg-deb -f "$deb" Recommends)" >&2; exit 1; }
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = qt6-wayland ] || fail "Recommends is not qt6-wayland: $recommends"
 # The files of cmake/installed-files.txt, which the build's Install.TreeLayout test holds
 # `cmake --install` to, under /usr with the executable in /usr/games, and nothing else.
 app=io.github.zepagame.ZepaGame
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort >"$work/files"
 grep -v '^#' cmake/installed-files.txt | sed 's|^BINDIR/|games/|; s|^|usr/|' | sort | diff -u - "$work/files" ||
-    { echo "the package's files differ from the installed tree's (- missing, + unexpected)" >&2; exit 1; }
+    fail "the package's files differ from the installed tree's (- missing, + unexpected)"
 dpkg-deb -x "$deb" "$work/stage"
-grep -qx "Exec=/usr/games/zepa-game" "$work/stage/usr/share/applications/$app.desktop" ||
-    { echo "the menu entry does not start /usr/games/zepa-game" >&2; exit 1; }
-desktop-file-validate "$work/stage/usr/share/applications/$app.desktop"
+desktop="$work/stage/usr/share/applications/$app.desktop"
+grep -qx "Exec=/usr/games/zepa-game" "$desktop" || fail "the menu entry does not start /usr/games/zepa-game"
+desktop-file-validate "$desktop"
 scripts/validate-metainfo.sh validate-tree "$work/stage"
 scripts/compose-catalog.sh "$work/stage"
 
-# Debian's own checks of the source and binary packages: no errors or warnings (info tags are
-# shown, and the README says why each is there). Debian 13's lintian validates the metadata
-# itself (appstream-metadata-validation-failed) and knows no way to let the missing homepage
-# through; validate-metainfo.sh checked the same files above, failing on every other finding,
-# so that one tag is left to it. Debian 12's lintian has no such check, and refuses to suppress
-# a tag it does not know.
+# No errors or warnings; debian/README.source says why each info tag shows and why Debian 13's
+# metadata validation is left to validate-metainfo.sh, above. Debian 12's lintian has no such
+# tag, and refuses to suppress one it does not know.
 echo "== lintian"
 kept=()
 lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 &&
@@ -166,6 +149,6 @@ status=0
 wait "$tester" || status=$?
 tester=
 cat "$work/autopkgtest.log"
-[ "$status" -eq 0 ] || { echo "autopkgtest failed (status $status)" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "autopkgtest failed (status $status)"
 echo "== autopkgtest passed, $((SECONDS - start)) s after both systems were begun"
 echo "== $deb is fine"
