@@ -3,167 +3,16 @@
 // it a pointer, keys and pictures.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/e2e/seen.h"
-#include "tests/e2e/x11_desktop.h"
+#include "tests/e2e/nested_desktop.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace zepa::e2e {
 
 namespace {
-
-// How long a compositor may take to come up on a busy machine.
-constexpr int StartWait = 20000;
-
-bool writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
-           file.write(text) == text.size();
-}
-
-// A compositor in an X window that fills a private X server. The X screen is one column wider
-// than that window, and the pointer waits in that column while the compositor starts: weston
-// follows the X pointer by its motion from where it last entered the window, so the pointer
-// must enter the window in its sight.
-class NestedDesktop : public X11Desktop {
-public:
-    NestedDesktop(Kind kind, const Options& options)
-        : X11Desktop(kind, widened(options)), screen_(QPoint(0, 0), options.resolution),
-          scale_(std::max(1, int(options.scale))),
-          fractional_(options.scale != std::floor(options.scale)) {
-        if (problem_.isEmpty())
-            X11Desktop::movePointer(QPoint(screen_.width(), 0));
-    }
-
-    ~NestedDesktop() override { stop(compositor_, StartWait); }
-
-    QProcessEnvironment environment() const override {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        variables.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
-        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        // Nothing may fall back to the X server under the compositor.
-        variables.remove(QStringLiteral("DISPLAY"));
-        return variables;
-    }
-
-    QRect screen() const override { return screen_; }
-
-    // Keys go to the window that holds the compositor's keyboard focus: the game's, once it
-    // shows.
-    bool type(const Window& /*window*/, const QString& keys) override {
-        return run("xdotool", QStringList{"key"} + keys.split(' ', Qt::SkipEmptyParts)).has_value();
-    }
-
-    // As a player moves it: by dragging its title bar.
-    bool moveWindow(const Window& window, QPoint topLeft) override {
-        const QPoint grip(window.frame.left() + 8, (window.frame.top() + window.place.top()) / 2);
-        if (!movePointer(grip) || !press(Button::Left))
-            return false;
-        // The game answers the press by asking the compositor to move the window; pointer
-        // motion before the compositor has begun the move would be lost to it.
-        QThread::msleep(300);
-        const QPoint to = grip + topLeft - window.frame.topLeft();
-        const bool moved = movePointer((grip + to) / 2) && movePointer(to);
-        if (!release(Button::Left) || !moved)
-            return false;
-        return waitUntil(
-            [&] {
-                const std::optional<Window> now = findWindow(qint64(window.id));
-                return now && now->frame.topLeft() == topLeft;
-            },
-            LongWait);
-    }
-
-    bool programsPlaceWindows() const override { return false; }
-
-    QString fractionalScalesMissing() const override {
-        return fractional_ ? QStringLiteral("the compositor is started at whole scales only")
-                           : QString();
-    }
-
-    std::vector<Closing> closings() const override {
-        return {{"a click on the close button of the game's own title bar",
-                 [](Desktop& desktop, const Window& window) {
-                     const QRect bar(window.frame.topLeft(),
-                                     QPoint(window.frame.right(), window.place.top() - 1));
-                     const std::vector<QRect> ink = inkGroups(desktop.grab(bar));
-                     if (ink.empty())
-                         return false;
-                     const QPoint on = bar.topLeft() + ink.back().center();
-                     return desktop.movePointer(on) && desktop.press(Button::Left) &&
-                            desktop.release(Button::Left);
-                 }}};
-    }
-
-protected:
-    static Options widened(Options options) {
-        options.resolution.rwidth() += 1;
-        return options;
-    }
-
-    // What the compositor itself needs: the X server it shows on and the runtime folder it puts
-    // its socket in.
-    QProcessEnvironment compositorEnvironment() const {
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(QStringLiteral("DISPLAY"), display_name_);
-        variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        variables.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return variables;
-    }
-
-    QString socket() const { return runtime_.filePath(QStringLiteral("wayland-zepa")); }
-
-    // The compositor knows the window's surface, the game's own title bar and all. The game's
-    // area is its lower part, as wide as the surface and in the game's proportions; the bar
-    // above it is the window's frame.
-    static std::optional<Window> windowOf(const QRect& frame, const QString& title, qint64 pid) {
-        const int height = frame.width() * S::Height / S::Width;
-        if (frame.width() < S::Width || frame.height() < height)
-            return std::nullopt;
-        const QRect place(frame.left(), frame.bottom() - height + 1, frame.width(), height);
-        // The compositor names no window by a number of its own; the process's serves.
-        return Window{place, frame, title, quint64(pid)};
-    }
-
-    // Starts the compositor; ready once the condition holds.
-    void start(const QString& program, const QStringList& arguments,
-               const QProcessEnvironment& variables, const std::function<bool()>& ready) {
-        compositor_.setProcessEnvironment(variables);
-        compositor_.setProcessChannelMode(QProcess::MergedChannels);
-        compositor_.setStandardOutputFile(folder_.filePath(QStringLiteral("compositor.log")));
-        compositor_.start(program, arguments);
-        if (compositor_.waitForStarted(StartWait) &&
-            waitUntil([&] { return ended(compositor_) || ready(); }, StartWait) &&
-            !ended(compositor_))
-            return;
-        QFile log(folder_.filePath(QStringLiteral("compositor.log")));
-        log.open(QIODevice::ReadOnly);
-        // A compositor that is missing or ends at once says so, rather than looking slow.
-        const QString what =
-            compositor_.error() == QProcess::FailedToStart ? QStringLiteral("could not be started")
-            : ended(compositor_)
-                ? QStringLiteral("ended with status %1").arg(compositor_.exitCode())
-                : QStringLiteral("did not come up within %1 s").arg(StartWait / 1000);
-        problem_ = QStringLiteral("%1 %2: %3")
-                       .arg(program, what, QString::fromLocal8Bit(log.readAll().right(2000)));
-    }
-
-    QRect screen_;
-    int scale_;
-    bool fractional_;
-    QTemporaryDir runtime_;
-    QProcess compositor_;
-};
 
 // weston with its desktop shell as plain as it makes it: no panel (its clock would change the
 // pictures), one colour behind the windows, no animations, no screen lock. It tells where the
