@@ -19,12 +19,17 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # tests the other Debian release in one too, with a copy of the checkout that git lists. reuse
 # checks that every file states its license. What a screen reader meets is read over AT-SPI, as
 # Orca reads it: at-spi2-core's bus launcher and registry on a session bus of the test's own, and
-# libatspi in the test.
+# libatspi in the test. KDE Plasma's KWin runs nested on Xvfb too, drawing frames with its Breeze
+# decoration; Debian 13's KWin takes a display scale only from KDE's display tool,
+# kscreen-doctor (libkscreen-bin), where Debian 12's takes it on its command line.
 # bench/run.sh times with hyperfine and reads its and Google Benchmark's JSON with jq.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine jq
     xvfb xauth xdotool x11-utils openbox wmctrl
-    sway grim wtype weston mutter dbus-daemon at-spi2-core libatspi2.0-dev
+    sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
+    dbus-daemon at-spi2-core libatspi2.0-dev
     desktop-file-utils appstream appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
+
+[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || test+=(libkscreen-bin)
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;

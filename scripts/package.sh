@@ -58,8 +58,9 @@ case "${1:-}" in
     ;;
 --test-here)
     # Made while the package builds in the other system: the tests' own Depends go in first
-    # (autopkgtest would install them, and now finds them there), then it waits for the package.
-    mapfile -t test_depends < <(sed -n '/^Depends:/,/^[^ ]/{/^ /p}' debian/tests/control | tr -d ' ,' | grep -vx '@')
+    # (autopkgtest would install them, and now finds them there; it picks among alternatives
+    # itself), then it waits for the package.
+    mapfile -t test_depends < <(sed -n '/^Depends:/,/^[^ ]/{/^ /p}' debian/tests/control | tr -d ' ,' | grep -vx '@' | grep -v '|')
     in_fresh_system autopkgtest dpkg-dev "${test_depends[@]}"
     echo "== the tests' Depends installed in $SECONDS s; waiting for the package"
     until [ -e /out/.built ]; do [ ! -e /out/.not-built ] || exit 1; sleep 1; done

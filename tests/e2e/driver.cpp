@@ -5,7 +5,10 @@
 
 #include "drawing/surface.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QPalette>
 #include <QThread>
 
 #include <algorithm>
@@ -99,21 +102,60 @@ std::string Desktop::name(Kind kind) {
         return "Weston";
     case Kind::Mutter:
         return "Mutter";
+    case Kind::KWin:
+        return "KWin";
     }
     return "?";
 }
 
 std::unique_ptr<Desktop> Desktop::start(Kind kind, const Options& options) {
+    std::unique_ptr<Desktop> desktop;
     switch (kind) {
     case Kind::Sway:
-        return startSway(options);
+        desktop = startSway(options);
+        break;
     case Kind::Weston:
-        return startWeston(options);
+        desktop = startWeston(options);
+        break;
     case Kind::Mutter:
-        return startMutter(options);
+        desktop = startMutter(options);
+        break;
+    case Kind::KWin:
+        desktop = startKWin(options);
+        break;
     default:
-        return startX11(kind, options);
+        desktop = startX11(kind, options);
     }
+    if (desktop->problem_.isEmpty())
+        desktop->dressTheTestAsPrograms();
+    return desktop;
+}
+
+void Desktop::dressTheTestAsPrograms() {
+    QProcess probe;
+    probe.setProcessEnvironment(environment());
+    probe.start(QStringLiteral(ZEPA_LOOK_PROBE), {});
+    const bool answered = probe.waitForFinished(LongWait) &&
+                          probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const QStringList lines =
+        QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QFont font;
+    if (!answered || lines.size() < 2 || !font.fromString(lines[1])) {
+        problem_ = QStringLiteral("a program started here tells no style, colours and font: ") +
+                   QString::fromLocal8Bit(probe.readAllStandardError());
+        return;
+    }
+    QPalette palette;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList words = line.split(' ');
+        if (words.size() == 3)
+            palette.setColor(QPalette::ColorGroup(words[0].toInt()),
+                             QPalette::ColorRole(words[1].toInt()), QColor(words[2]));
+    }
+    // The style first: setting one gives the application the style's own palette.
+    QApplication::setStyle(lines[0]);
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
 }
 
 Shot::Shot(QImage picture) : image(std::move(picture)) {

@@ -50,16 +50,18 @@ enum class Button { Left, Right };
 // A display server of the test's own, with the tools that play on it.
 class Desktop {
 public:
-    // Mutter (GNOME's) and Weston leave window frames to the program; each runs in a window of
-    // its own on a private Xvfb, which gives it input.
-    enum class Kind { Xvfb, Openbox, Sway, Weston, Mutter };
+    // Mutter (GNOME's) and Weston leave window frames to the program, KWin (KDE Plasma's) draws
+    // them; each runs in a window of its own on a private Xvfb, which gives it input.
+    enum class Kind { Xvfb, Openbox, Sway, Weston, Mutter, KWin };
     struct Options {
         QSize resolution{1024, 768};
         // Device pixels to a logical one: the output's scale where the server has one, Qt's
         // scale factor where it has not.
         double scale = 1;
     };
-    // Brings the server up; problem() says why it did not come.
+    // Brings the server up; problem() says why it did not come. The test program then takes on
+    // the style, colours and font that the desktop gives programs, so that the pictures of the
+    // game it paints for comparison look as the game's own do there.
     static std::unique_ptr<Desktop> start(Kind kind, const Options& options);
     static std::string name(Kind kind);
 
@@ -109,6 +111,8 @@ public:
     virtual bool seesPastTheScreen() const { return true; }
     // Whether the server tells a window's title.
     virtual bool readsTitles() const { return true; }
+    // Whether it tells the title without the blanks at its ends, as the frame shows it.
+    virtual bool trimsTitles() const { return false; }
     // Why a program cannot draw at a fractional scale here, so that the screen shows exactly
     // what it drew; empty where it can.
     virtual QString fractionalScalesMissing() const { return {}; }
@@ -127,6 +131,8 @@ protected:
     static std::unique_ptr<Desktop> startSway(const Options& options);
     static std::unique_ptr<Desktop> startWeston(const Options& options);
     static std::unique_ptr<Desktop> startMutter(const Options& options);
+    static std::unique_ptr<Desktop> startKWin(const Options& options);
+    void dressTheTestAsPrograms();
 
     QString problem_;
 

@@ -44,6 +44,17 @@ protected:
     // by the button, where the click left it, in the first picture of the course.
     Shot startRound() {
         title = waitForTitle();
+        // A desktop's style may still be fading its controls in (Breeze does): the title before
+        // the round is the one that then holds still.
+        waitUntil(
+            [&] {
+                QThread::msleep(300);
+                Shot later = game->shot();
+                const bool still = later.image == title.image;
+                title = std::move(later);
+                return still;
+            },
+            LongWait);
         EXPECT_TRUE(game->click(ButtonRightPart));
         game->park();
         const Colour face = Reference::get().buttonFace;
@@ -68,7 +79,7 @@ protected:
 TEST_P(OnEveryDesktop, TheTitleIsTheGamesOwnPicture) {
     ASSERT_NO_FATAL_FAILURE(bringUp());
     if (desktop->readsTitles()) {
-        EXPECT_EQ(game->window().title, "ZEPA GAME ");
+        EXPECT_EQ(game->window().title, desktop->trimsTitles() ? "ZEPA GAME" : "ZEPA GAME ");
     }
     EXPECT_EQ(game->place().size(), QSize(446, 277));
     const Shot title = waitForTitle();
@@ -416,7 +427,7 @@ TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus
 
 INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
                          ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway, Kind::Weston,
-                                           Kind::Mutter),
+                                           Kind::Mutter, Kind::KWin),
                          testNameOf);
 
 } // namespace

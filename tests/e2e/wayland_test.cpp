@@ -34,7 +34,8 @@ TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
     EXPECT_TRUE(wroteNothing(game));
 }
 
-INSTANTIATE_TEST_SUITE_P(, OnWayland, ::testing::Values(Kind::Sway, Kind::Weston, Kind::Mutter),
+INSTANTIATE_TEST_SUITE_P(, OnWayland,
+                         ::testing::Values(Kind::Sway, Kind::Weston, Kind::Mutter, Kind::KWin),
                          testNameOf);
 
 // Where the compositor leaves the frame to the program, the game's window has a title bar of its
@@ -53,7 +54,7 @@ TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyAClose
         const Shot title = game.waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
         ASSERT_EQ(titleMismatches(title), 0) << "the game's area is not the title screen";
         if (desktop->readsTitles()) {
-            EXPECT_EQ(game.window().title, "ZEPA GAME ");
+            EXPECT_EQ(game.window().title, desktop->trimsTitles() ? "ZEPA GAME" : "ZEPA GAME ");
         }
 
         const QRect frame = game.frame(), place = game.place();
@@ -75,6 +76,48 @@ TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyAClose
 
 INSTANTIATE_TEST_SUITE_P(, LeavingFramesToTheProgram, ::testing::Values(Kind::Weston, Kind::Mutter),
                          testNameOf);
+
+// KDE Plasma's KWin draws the frame itself, as a player of a Plasma session sees it: its title
+// bar right above the game's own pixels and nothing of the game's between, the title in the
+// middle, and at the right end only the buttons a window of one size gets. A double click on the
+// title bar, which maximises a window in Plasma, leaves the game's as it was.
+TEST(KWin, ItsOwnFrameHoldsTheGamesPixelsAndNoMaximiseButton) {
+    for (const double scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const auto desktop = Desktop::start(Kind::KWin, {QSize(1024, 768), scale});
+        ASSERT_EQ(desktop->problem().toStdString(), "");
+        Game game(*desktop);
+        ASSERT_TRUE(isUp(game));
+        game.park();
+        const Shot title = game.waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
+        ASSERT_EQ(titleMismatches(title), 0) << "the game's area is not the title screen";
+        const QRect frame = game.frame(), place = game.place();
+        EXPECT_EQ(place.size(), QSize(446, 277) * scale)
+            << "more than the game's own pixels inside KWin's frame";
+        EXPECT_TRUE(frame.contains(place));
+        ASSERT_GE(place.top() - frame.top(), 20 * scale) << "no title bar above the game";
+
+        // The bar above the game's columns, below its rounded corners.
+        const int height = place.top() - frame.top();
+        const QImage bar = desktop->grab(QRect(QPoint(place.left(), frame.top() + height / 3),
+                                               QPoint(place.right(), place.top() - 1)));
+        save(Shot(bar), QStringLiteral("title-bar-KWin-%1").arg(scale));
+        const std::vector<QRect> ink = inkGroups(bar);
+        ASSERT_GE(ink.size(), 2U) << "not a title and buttons";
+        EXPECT_NEAR(ink[0].center().x(), bar.width() / 2.0, 3 * scale) << "a title off centre";
+        // Minimise and close, with a button's width of room each.
+        EXPECT_GE(ink.back().right() - ink[1].left(), height / 2);
+        EXPECT_LE(ink.back().right() - ink[1].left(), 3 * height / 2)
+            << "more buttons than minimise and close";
+
+        ASSERT_TRUE(desktop->movePointer(
+            frame.topLeft() + QPoint(frame.width() / 4, (place.top() - frame.top()) / 2)));
+        ASSERT_TRUE(desktop->doubleClick());
+        EXPECT_FALSE(game.waitForPlace([&](const QRect& now) { return now != place; }, 2000))
+            << "a double click on the title bar changed the window";
+        EXPECT_TRUE(wroteNothing(game));
+    }
+}
 
 } // namespace
 } // namespace zepa::e2e

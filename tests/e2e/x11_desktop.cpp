@@ -41,6 +41,9 @@ X11Desktop::X11Desktop(Kind kind, const Options& options) : Desktop(kind), scale
     if (kind == Kind::Mutter)
         tools << "mutter"
               << "dbus-daemon";
+    if (kind == Kind::KWin)
+        tools << "kwin_wayland"
+              << "dbus-daemon";
     for (const QString& tool : tools)
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             problem_ =

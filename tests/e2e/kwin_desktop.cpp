@@ -1,0 +1,238 @@
+// KDE Plasma's compositor, KWin, of the test's own: nested in a window on a private Xvfb like the
+// other nested compositors, but drawing window frames itself, as in a Plasma session.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/e2e/nested_desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace zepa::e2e {
+
+namespace {
+
+// KWin on a session bus of its own, with its settings in a folder of the test's own: it keeps an
+// output's scale there, and a Plasma user's own settings must not reach the test. It tells where
+// a window is, and who draws its frame, through its scripting interface.
+class KWinDesktop : public NestedDesktop {
+public:
+    explicit KWinDesktop(const Options& options)
+        : NestedDesktop(Kind::KWin, options), outputScale_(options.scale) {
+        if (!problem_.isEmpty())
+            return;
+        const QString bus = runtime_.filePath(QStringLiteral("bus"));
+        if (!startSessionBus(bus_, bus, StartWait)) {
+            problem_ = QStringLiteral("dbus-daemon did not start a session bus");
+            return;
+        }
+        busAddress_ = "unix:path=" + bus;
+        QProcessEnvironment variables = compositorEnvironment();
+        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
+        QString program;
+        std::tie(program, plasmaVersion_) = runnableKWin(variables);
+        // Its window on the X server is its one output. Plasma 5's KWin takes the output's
+        // scale from its command line, in logical pixels; Plasma 6's takes the window's size in
+        // device pixels there, and the scale as a Plasma user sets it, through KDE's display
+        // settings tool. Either keeps the scale in the settings folder.
+        const bool plasma5 = plasmaVersion_ == "5";
+        const auto pixels = [&](int device) {
+            return QString::number(plasma5 ? qRound(device / outputScale_) : device);
+        };
+        QStringList arguments{"--x11-display", display_name_,
+                              "--width",       pixels(screen_.width()),
+                              "--height",      pixels(screen_.height()),
+                              "--socket",      "wayland-zepa"};
+        if (plasma5)
+            arguments << "--scale" << QString::number(outputScale_);
+        start(program, arguments, variables,
+              [&] { return QFile::exists(socket()) && script("").has_value(); });
+        if (!problem_.isEmpty() || plasma5 || outputScale_ == 1)
+            return;
+        QProcess doctor;
+        doctor.setProcessEnvironment(environment());
+        doctor.setProcessChannelMode(QProcess::MergedChannels);
+        doctor.start(QStringLiteral("kscreen-doctor"),
+                     {QStringLiteral("output.1.scale.%1").arg(outputScale_)});
+        if (!doctor.waitForFinished(StartWait) || doctor.exitStatus() != QProcess::NormalExit ||
+            doctor.exitCode() != 0)
+            problem_ = QStringLiteral("kscreen-doctor did not set the scale: ") +
+                       QString::fromLocal8Bit(doctor.readAll());
+    }
+
+    // KWin first, then its bus.
+    ~KWinDesktop() override {
+        QDBusConnection::disconnectFromBus(busAddress_);
+        stop(compositor_, StartWait);
+        stop(bus_, StartWait);
+    }
+
+    // The game as a Plasma session starts its programs: with the variables by which Qt knows it
+    // is on KDE and follows the desktop's settings. KWin itself is not given them, since it
+    // will not start nested with them.
+    QProcessEnvironment environment() const override {
+        QProcessEnvironment variables = NestedDesktop::environment();
+        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
+        variables.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        variables.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+        variables.insert(QStringLiteral("KDE_SESSION_VERSION"), plasmaVersion_);
+        return variables;
+    }
+
+    std::optional<Window> findWindow(qint64 pid) const override {
+        // Its places are in logical pixels; the client's is where the game's own picture lies.
+        // A new window counts once KWin has made it the active one, as it does every new window
+        // a moment after it shows: until then its controls have an inactive window's shades.
+        const std::optional<QStringList> seen = script(
+            QStringLiteral(
+                "for (const w of windows) if (w.pid === %1 && w.active) say([w.frameGeometry.x, "
+                "w.frameGeometry.y, w.frameGeometry.width, w.frameGeometry.height, "
+                "w.bufferGeometry.x, w.bufferGeometry.y, w.bufferGeometry.width, "
+                "w.bufferGeometry.height].join(' ') + ' ' + w.caption);")
+                .arg(pid));
+        if (!seen || seen->isEmpty())
+            return std::nullopt;
+        const QStringList words = seen->first().split(' ');
+        if (words.size() < 8)
+            return std::nullopt;
+        const auto device = [&](int at) {
+            const auto scaled = [&](int k) {
+                return qRound(words[at + k].toDouble() * outputScale_);
+            };
+            return QRect(QPoint(scaled(0), scaled(1)),
+                         QPoint(scaled(0) + scaled(2) - 1, scaled(1) + scaled(3) - 1));
+        };
+        return Window{device(4), device(0), words.mid(8).join(' '), quint64(pid)};
+    }
+
+    bool trimsTitles() const override { return true; }
+
+    QString fractionalScalesMissing() const override {
+        // KWin speaks the fractional-scale protocol; Qt learnt it in 6.5. Before, the program
+        // is told a scale of 2 and KWin shrinks its picture with a filter of its own.
+        if (outputScale_ != std::floor(outputScale_) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0))
+            return QStringLiteral("Qt %1 leaves fractional scales to the compositor")
+                .arg(QString::fromLatin1(qVersion()));
+        return {};
+    }
+
+    std::vector<Closing> closings() const override {
+        return {{"a click on the close button of KWin's frame", clickCloseButton},
+                {"Alt+F4", [](Desktop& desktop, const Window& window) {
+                     return desktop.type(window, QStringLiteral("alt+F4"));
+                 }}};
+    }
+
+private:
+    QString settings() const { return folder_.filePath(QStringLiteral("config")); }
+
+    // kwin_wayland carries a file capability, to raise its own scheduling priority, that a
+    // container may not grant: the program then cannot be started at all. A copy has none, and
+    // KWIN_FORCE_OWN_QPA lets it start without its usual launcher. The program that runs, and
+    // its major version, which a Plasma session of it tells its programs.
+    std::pair<QString, QString> runnableKWin(QProcessEnvironment& variables) const {
+        const auto version = [&](const QString& program) -> std::optional<QString> {
+            QProcess probe;
+            probe.setProcessEnvironment(variables);
+            probe.start(program, {"--version"});
+            if (!probe.waitForFinished(StartWait) || probe.exitStatus() != QProcess::NormalExit ||
+                probe.exitCode() != 0)
+                return std::nullopt;
+            // "kwin 5.27.5", "kwin_wayland 6.3.6"
+            static const QRegularExpression major(QStringLiteral(R"( (\d+)\.)"));
+            return major.match(QString::fromUtf8(probe.readAllStandardOutput())).captured(1);
+        };
+        const QString installed = QStringLiteral("/usr/bin/kwin_wayland");
+        if (const auto major = version(installed))
+            return {installed, *major};
+        const QString copy = folder_.filePath(QStringLiteral("kwin_wayland"));
+        QFile::copy(installed, copy);
+        variables.insert(QStringLiteral("KWIN_FORCE_OWN_QPA"), QStringLiteral("1"));
+        return {copy, version(copy).value_or(QString())};
+    }
+
+    // Runs a script of KWin's with `windows` holding its windows (Plasma 6's KWin lists them with
+    // windowList(), Plasma 5's with clientList()) and say() writing a line, and
+    // gives the lines it said; nothing if KWin did not run it. KWin writes what a script prints
+    // to its own output, marked here with a word of this run's own.
+    std::optional<QStringList> script(const QString& code) const {
+        QDBusConnection bus = QDBusConnection::connectToBus(busAddress_, busAddress_);
+        const QString mark = QUuid::createUuid().toString(QUuid::Id128);
+        const QString file = folder_.filePath(mark + ".js");
+        writeFile(file, QStringLiteral("const windows = workspace.windowList ? "
+                                       "workspace.windowList() : workspace.clientList();\n"
+                                       "function say(line) { print('%1 ' + line); }\n%2\n"
+                                       "print('%1 end');\n")
+                            .arg(mark, code)
+                            .toUtf8());
+        const auto call = [&](const QString& path, const QString& interface, const QString& method,
+                              const QVariantList& arguments) {
+            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"),
+                                                                  path, interface, method);
+            message.setArguments(arguments);
+            return bus.call(message, QDBus::Block, LongWait);
+        };
+        const QDBusReply<int> id =
+            call(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+                 QStringLiteral("loadScript"), {file, mark});
+        if (!id.isValid())
+            return std::nullopt;
+        // Plasma 6 puts a script under /Scripting, Plasma 5 at the top.
+        bool ran = false;
+        for (const QString& path : {QStringLiteral("/Scripting/Script%1"), QStringLiteral("/%1")})
+            if (!ran)
+                ran = call(path.arg(id.value()), QStringLiteral("org.kde.kwin.Script"),
+                           QStringLiteral("run"), {})
+                          .type() == QDBusMessage::ReplyMessage;
+        QStringList said;
+        const bool ended = ran && waitUntil(
+                                      [&] {
+                                          said = linesMarked(mark);
+                                          return said.contains(QStringLiteral("end"));
+                                      },
+                                      LongWait);
+        call(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+             QStringLiteral("unloadScript"), {mark});
+        QFile::remove(file);
+        if (!ended)
+            return std::nullopt;
+        said.removeAll(QStringLiteral("end"));
+        return said;
+    }
+
+    // What KWin's output says after the mark, line by line.
+    QStringList linesMarked(const QString& mark) const {
+        QFile log(folder_.filePath(QStringLiteral("compositor.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        const QString start = mark + ' ';
+        for (const QString& line : QString::fromUtf8(log.readAll()).split('\n')) {
+            const qsizetype at = line.indexOf(start);
+            if (at >= 0)
+                lines.append(line.mid(at + start.size()));
+        }
+        return lines;
+    }
+
+    double outputScale_;
+    QString plasmaVersion_;
+    QString busAddress_;
+    QProcess bus_;
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> Desktop::startKWin(const Options& options) {
+    return std::make_unique<KWinDesktop>(options);
+}
+
+} // namespace zepa::e2e
