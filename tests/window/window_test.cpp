@@ -5,8 +5,8 @@
 #include "game/game_window.h"
 #include "game/surface_view.h"
 #include "game/title_bar.h"
-#include "qt_input.h"
-#include "tests/event_tally.h"
+#include "tests/support/event_tally.h"
+#include "tests/support/qt_input.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 #include "game/surface_view.h"
-#include "tests/event_tally.h"
+#include "tests/support/event_tally.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

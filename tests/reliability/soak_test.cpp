@@ -2,7 +2,7 @@
 // presses, checking the invariants all along, to show that memory stays flat and nothing leaks.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "invariants.h"
+#include "tests/support/invariants.h"
 
 #include <QComboBox>
 #include <QPushButton>

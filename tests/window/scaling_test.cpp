@@ -3,11 +3,11 @@
 // sharp letters where they still show.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "as_seen.h"
 #include "drawing/magnify.h"
 #include "game/game_window.h"
 #include "game/surface_view.h"
-#include "weight.h"
+#include "tests/support/as_seen.h"
+#include "tests/support/weight.h"
 
 #include <QFont>
 

@@ -2,7 +2,7 @@
 // report under its name.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "invariants.h"
+#include "tests/support/invariants.h"
 
 #include "game/surface_view.h"
 
