@@ -5,6 +5,7 @@
 #include "game/game_window.h"
 #include "game/surface_view.h"
 #include "tests/support/event_tally.h"
+#include "tests/support/round_player.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -151,12 +152,8 @@ struct RepaintBudget {
 
 // START, JUMP, so many gauge segments, then the launch.
 void jumpAfter(Form1& form, int segments) {
-    form.Command1_Click();
-    form.Command1_Click();
-    for (int i = 0; i < segments; ++i)
-        form.Timer1_Timer();
-    form.Command1_MouseDown();
-    form.Command1_MouseUp();
+    RoundPlayer player(form);
+    ASSERT_TRUE(player.start() && player.charge(segments) && player.launch());
 }
 
 TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
@@ -166,8 +163,8 @@ TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
     const std::vector<RepaintBudget> budgets = {
         {"two cycles of the gauge",
          [](Form1& form) {
-             form.Command1_Click();
-             form.Command1_Click();
+             RoundPlayer player(form);
+             ASSERT_TRUE(player.start() && player.charge(0));
          },
          36, gaugeTick, GaugeSegment, WholeGauge, State::Charging},
         {"blinks", [](Form1& form) { form.Command1_Click(); }, 4, motionTick, Jumper, 0,
