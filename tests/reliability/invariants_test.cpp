@@ -91,12 +91,7 @@ TEST(Invariants, EveryPlantedFaultIsReportedByName) {
          [](Form1&, DrawingSurface& s) { s.FilledBox(100, 100, 100, 100, paletteColour(Blue)); },
          "title"},
         {"the round's caption kept after its end",
-         [](RoundPlayer& p) { // the last place inside the field, then the step out of it
-             if (!launchedAfter(0)(p))
-                 return false;
-             p.window().round().JumperX = 6440;
-             return p.motionTick();
-         },
+         [](RoundPlayer& p) { return launchedAfter(0)(p) && p.leaveField(); },
          [](Form1& w, DrawingSurface&) { w.mainButton()->setText("JUMP"); }, "caption"},
         {"a launch stronger than the segments shown", pressedAfter(3),
          [](Form1& w, DrawingSurface&) { w.round().VelocityY = -80; }, "launch"},

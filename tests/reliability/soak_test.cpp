@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -94,7 +95,8 @@ public:
             for (int n = below(40); n > 0; --n)
                 if (!(below(4) == 0 ? player_.motionTick() : player_.gaugeTick()))
                     return false;
-            player_.button = mouseButton(below(3));
+            player_.button =
+                std::array{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}[below(3)];
             if (!player_.press() || state() != State::Launching)
                 return missed("the launch");
             ++outcomes_.jumps;
@@ -103,9 +105,8 @@ public:
                     return false;
             if (!player_.release() || state() != State::Flying)
                 return missed("the release");
-            while (state() == State::Flying)
-                if ((below(3) == 0 && !player_.gaugeTick()) || !player_.motionTick())
-                    return false;
+            if (!player_.fly([&] { return below(3) != 0 || player_.gaugeTick(); }))
+                return missed("the flight");
             if (!check(true))
                 return false;
             if (state() == State::Resting)
@@ -130,10 +131,6 @@ private:
     // libraries: a seed must give the same events everywhere.
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
     State state() { return window_.round().GameState; }
-    static Qt::MouseButton mouseButton(int button) {
-        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
-        return buttons[button];
-    }
 
     bool check(bool picture) {
         if (auto broken = checker_->check(picture))

@@ -6,7 +6,6 @@
 
 #include "game/game_window.h"
 
-#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,6 +19,7 @@ public:
     using State = GameStateValue;
     // What the player has just done, for the watcher.
     enum class Step { Click, Press, Release, GaugeTick, MotionTick };
+    using enum Step;
 
     explicit RoundPlayer(Form1& window) : window_(window) {}
 
@@ -30,48 +30,19 @@ public:
     // Called after every step; false stops the play there, and the step returns false.
     std::function<bool(Step)> watch;
 
-    Form1& window() const { return window_; }
     State state() const { return window_.round().GameState; }
 
     // One event each, by mouse or by handler.
-    bool click() {
-        if (byMouse)
-            QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, onMainButton());
-        else
-            window_.Command1_Click();
-        return watched(Step::Click);
-    }
-    bool press() {
-        if (byMouse)
-            QTest::mousePress(window_.windowHandle(), button, {}, onMainButton());
-        else
-            window_.Command1_MouseDown();
-        return watched(Step::Press);
-    }
-    bool release() {
-        if (byMouse)
-            QTest::mouseRelease(window_.windowHandle(), button, {}, onMainButton());
-        else
-            window_.Command1_MouseUp();
-        return watched(Step::Release);
-    }
-    bool gaugeTick() {
-        window_.Timer1_Timer();
-        return watched(Step::GaugeTick);
-    }
-    bool motionTick() {
-        window_.Timer2_Timer();
-        return watched(Step::MotionTick);
-    }
+    bool click() { return act(Click, &Form1::Command1_Click, QTest::MouseClick, Qt::LeftButton); }
+    bool press() { return act(Press, &Form1::Command1_MouseDown, QTest::MousePress, button); }
+    bool release() { return act(Release, &Form1::Command1_MouseUp, QTest::MouseRelease, button); }
+    bool gaugeTick() { return act(GaugeTick, &Form1::Timer1_Timer); }
+    bool motionTick() { return act(MotionTick, &Form1::Timer2_Timer); }
 
     // The phases of a round. Each is false when a step was stopped or the round is not in the
     // state the phase leads to.
-    // START from the title, with the level's text typed first if one is given.
-    bool start(const std::optional<QString>& level = std::nullopt) {
-        if (level)
-            window_.levelList()->setEditText(*level);
-        return click() && state() == State::Resting;
-    }
+    // START from the title, at the level the list shows.
+    bool start() { return click() && state() == State::Resting; }
     // JUMP, then so many ticks of the gauge.
     bool charge(int ticks) {
         if (!click() || state() != State::Charging)
@@ -85,24 +56,33 @@ public:
     bool launch() {
         return press() && state() == State::Launching && release() && state() == State::Flying;
     }
-    // Motion ticks until the flight ends, in a landing or the round's end.
-    bool fly() {
+    // Motion ticks until the flight ends, in a landing or the round's end; `between` runs before
+    // each, and a false from it stops the flight.
+    bool fly(const std::function<bool()>& between = {}) {
         for (int tick = 0; state() == State::Flying; ++tick)
-            if (tick == MaxFlight || !motionTick())
+            if (tick == MaxFlight || (between && !between()) || !motionTick())
                 return false;
         return true;
     }
-    // A whole jump from resting after so many gauge ticks; the state it ends in.
-    State jump(int ticks) {
-        static_cast<void>(charge(ticks) && launch() && fly());
-        return state();
+    // A flight ended at once by the field's right edge: from the last place inside, one step.
+    bool leaveField() {
+        window_.round().JumperX = 6440;
+        return motionTick() && state() == State::Finished;
     }
 
 private:
     static constexpr int MaxFlight = 1000; // far more motion ticks than any flight takes
 
-    QPoint onMainButton() const { return window_.mainButton()->geometry().center(); }
-    bool watched(Step step) { return !watch || watch(step); }
+    bool act(Step step, void (Form1::*handler)(),
+             std::optional<QTest::MouseAction> mouse = std::nullopt,
+             Qt::MouseButton with = Qt::NoButton) {
+        if (byMouse && mouse)
+            QTest::mouseEvent(*mouse, window_.windowHandle(), with, {},
+                              window_.mainButton()->geometry().center());
+        else
+            (window_.*handler)();
+        return !watch || watch(step);
+    }
 
     Form1& window_;
 };

@@ -83,13 +83,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
         player.emplace(*window);
         player->byMouse = true;
-        // The gauge timer runs on through every flight and changes nothing.
-        player->watch = [this](RoundPlayer::Step step) {
-            if (step == RoundPlayer::Step::MotionTick && window->round().GameState == State::Flying)
-                window->Timer1_Timer();
-            return true;
-        };
-        ASSERT_TRUE(player->start(level));
+        window->levelList()->setEditText(level);
+        ASSERT_TRUE(player->start());
     }
 
     // One jump as a player makes it: a click starts the gauge, the gauge ticks, the next
@@ -101,7 +96,8 @@ protected:
         ASSERT_EQ(window->round().VelocityY, -20 * strength);
         player->release();
         ASSERT_EQ(window->round().GameState, State::Flying);
-        ASSERT_TRUE(player->fly());
+        // The gauge timer runs on through the flight and changes nothing.
+        ASSERT_TRUE(player->fly([&] { return player->gaugeTick(); }));
     }
 
     std::optional<Form1> window;

@@ -56,17 +56,11 @@ TEST(Budgets, WakeUpsInEachStateAreOnlyThoseItsPictureNeeds) {
         {"charging", State::Charging, click, 40, 2},
         {"flying", State::Flying,
          [&](Form1& form) {
-             form.Command1_MouseDown();
-             form.Command1_MouseUp();
+             RoundPlayer(form).launch();
              keepFlying(form);
          },
          13, 1},
-        {"finished", State::Finished,
-         [](Form1& form) {
-             form.round().JumperX = 6440; // off the field's right edge
-             form.Timer2_Timer();
-         },
-         0, 0},
+        {"finished", State::Finished, [](Form1& form) { RoundPlayer(form).leaveField(); }, 0, 0},
         {"back at the title", State::Title, click, 0, 0},
     };
     for (const WakeUpBudget& budget : budgets) {
