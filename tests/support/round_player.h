@@ -1,5 +1,5 @@
-// Plays rounds on a window with a manual clock as its main button and two timers take them, so that
-// every test plays a round the same way: START, JUMP, so many gauge ticks, the launch, the flight.
+// Plays rounds on a game window through its main button and timer handlers, so that every test
+// plays a round the same way: START, JUMP, so many gauge ticks, the launch, the flight.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
