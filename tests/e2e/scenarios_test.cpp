@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
-#include "tests/weight.h"
+#include "tests/support/weight.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -6,8 +6,8 @@
 
 #include "drawing/surface.h"
 #include "game/round.h"
-#include "tests/as_seen.h"
 #include "tests/e2e/driver.h"
+#include "tests/support/as_seen.h"
 
 #include <QImage>
 #include <QRect>

@@ -3,11 +3,12 @@
 // sharp letters where they still show.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "as_seen.h"
 #include "drawing/magnify.h"
 #include "game/game_window.h"
 #include "game/surface_view.h"
-#include "weight.h"
+#include "tests/support/as_seen.h"
+#include "tests/support/round_player.h"
+#include "tests/support/weight.h"
 
 #include <QFont>
 
@@ -150,11 +151,8 @@ TEST_P(FractionalWindow, EveryPlatformWeighsItsSize) {
 
 TEST_P(FractionalWindow, TheJumperWeighsItsSizeAtEveryStepOfAFlight) {
     const double scale = GetParam();
-    window.Command1_Click(); // JUMP
-    for (int tick = 0; tick < 14; ++tick)
-        window.Timer1_Timer();
-    window.Command1_MouseDown();
-    window.Command1_MouseUp();
+    RoundPlayer player(window);
+    ASSERT_TRUE(player.charge(14) && player.launch());
     int measured = 0;
     for (int step = 0; step < 60 && window.round().GameState == State::Flying; ++step) {
         const QImage before = grid().copy();

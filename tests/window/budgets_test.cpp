@@ -4,7 +4,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
 #include "game/surface_view.h"
-#include "tests/event_tally.h"
+#include "tests/support/event_tally.h"
+#include "tests/support/round_player.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,17 +56,11 @@ TEST(Budgets, WakeUpsInEachStateAreOnlyThoseItsPictureNeeds) {
         {"charging", State::Charging, click, 40, 2},
         {"flying", State::Flying,
          [&](Form1& form) {
-             form.Command1_MouseDown();
-             form.Command1_MouseUp();
+             RoundPlayer(form).launch();
              keepFlying(form);
          },
          13, 1},
-        {"finished", State::Finished,
-         [](Form1& form) {
-             form.round().JumperX = 6440; // off the field's right edge
-             form.Timer2_Timer();
-         },
-         0, 0},
+        {"finished", State::Finished, [](Form1& form) { RoundPlayer(form).leaveField(); }, 0, 0},
         {"back at the title", State::Title, click, 0, 0},
     };
     for (const WakeUpBudget& budget : budgets) {
@@ -151,12 +146,8 @@ struct RepaintBudget {
 
 // START, JUMP, so many gauge segments, then the launch.
 void jumpAfter(Form1& form, int segments) {
-    form.Command1_Click();
-    form.Command1_Click();
-    for (int i = 0; i < segments; ++i)
-        form.Timer1_Timer();
-    form.Command1_MouseDown();
-    form.Command1_MouseUp();
+    RoundPlayer player(form);
+    ASSERT_TRUE(player.start() && player.charge(segments) && player.launch());
 }
 
 TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
@@ -166,8 +157,8 @@ TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
     const std::vector<RepaintBudget> budgets = {
         {"two cycles of the gauge",
          [](Form1& form) {
-             form.Command1_Click();
-             form.Command1_Click();
+             RoundPlayer player(form);
+             ASSERT_TRUE(player.start() && player.charge(0));
          },
          36, gaugeTick, GaugeSegment, WholeGauge, State::Charging},
         {"blinks", [](Form1& form) { form.Command1_Click(); }, 4, motionTick, Jumper, 0,

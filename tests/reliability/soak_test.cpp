@@ -2,17 +2,16 @@
 // presses, checking the invariants all along, to show that memory stays flat and nothing leaks.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "invariants.h"
+#include "tests/support/invariants.h"
+#include "tests/support/round_player.h"
 
 #include <QComboBox>
-#include <QPushButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -59,52 +58,56 @@ struct Outcomes {
 // charges, a press after a random number of gauge ticks with a random button.
 class Soak {
 public:
-    explicit Soak(std::uint64_t seed) : window_(seed, Form1::Clock::Manual), random_(seed) {
+    explicit Soak(std::uint64_t seed)
+        : window_(seed, Form1::Clock::Manual), player_(window_), random_(seed) {
         window_.show();
         window_.activateWindow();
         QCoreApplication::processEvents();
         checker_.emplace(window_);
+        // Comparing the whole picture with the last one checked is the costly part, so it is
+        // done after each click and each flight; the next full check still sees every pixel
+        // that changed in between.
+        player_.watch = [this](RoundPlayer::Step step) {
+            return check(step == RoundPlayer::Step::Click);
+        };
     }
 
     // One round from the title screen back to it; false when an invariant broke.
     bool round() {
         static const char* const levels[] = {"EASY", "NORMAL", "DIFFICULT", "MANIA", "easy", ""};
-        if (!act([&] { window_.levelList()->setEditText(levels[below(6)]); }))
+        window_.levelList()->setEditText(levels[below(6)]);
+        if (!check(false))
             return false;
         // Every tenth round goes through real mouse events on the window, the rest through the
         // handlers those events call.
-        byMouse_ = below(10) == 0;
-        outcomes_.byMouse += byMouse_ ? 1 : 0;
-        if (!click() || !expect(State::Resting, "START"))
-            return false;
+        player_.byMouse = below(10) == 0;
+        outcomes_.byMouse += player_.byMouse ? 1 : 0;
+        if (!player_.start())
+            return missed("START");
         for (int jump = 0; state() != State::Finished; ++jump) {
             if (jump > 200)
                 return broke("a round that never ends");
             for (int n = below(4); n > 0; --n)
-                if (!act([&] { window_.Timer2_Timer(); }))
+                if (!player_.motionTick())
                     return false;
-            if (!click() || !expect(State::Charging, "the charge"))
-                return false;
+            if (!player_.charge(0))
+                return missed("the charge");
             for (int n = below(40); n > 0; --n)
-                if (!act([&] { below(4) == 0 ? window_.Timer2_Timer() : window_.Timer1_Timer(); }))
+                if (!(below(4) == 0 ? player_.motionTick() : player_.gaugeTick()))
                     return false;
-            const int button = below(3);
-            if (!press(button) || !expect(State::Launching, "the launch"))
-                return false;
+            player_.button =
+                std::array{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}[below(3)];
+            if (!player_.press() || state() != State::Launching)
+                return missed("the launch");
             ++outcomes_.jumps;
             for (int n = below(3); n > 0; --n)
-                if (!act([&] { window_.Timer1_Timer(); }))
+                if (!player_.gaugeTick())
                     return false;
-            if (!release(button) || !expect(State::Flying, "the release"))
-                return false;
-            while (state() == State::Flying)
-                if (!act([&] {
-                        if (below(3) == 0)
-                            window_.Timer1_Timer();
-                        window_.Timer2_Timer();
-                    }))
-                    return false;
-            if (!act([] {}, true))
+            if (!player_.release() || state() != State::Flying)
+                return missed("the release");
+            if (!player_.fly([&] { return below(3) != 0 || player_.gaugeTick(); }))
+                return missed("the flight");
+            if (!check(true))
                 return false;
             if (state() == State::Resting)
                 ++outcomes_.landings;
@@ -113,8 +116,8 @@ public:
             ++outcomes_.goals;
         else
             ++outcomes_.falls;
-        if (!click() || !expect(State::Title, "RETURN"))
-            return false;
+        if (!player_.click() || state() != State::Title)
+            return missed("RETURN");
         ++outcomes_.rounds;
         QCoreApplication::processEvents();
         return true;
@@ -128,53 +131,19 @@ private:
     // libraries: a seed must give the same events everywhere.
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
     State state() { return window_.round().GameState; }
-    QPoint onMainButton() const { return window_.mainButton()->geometry().center(); }
 
-    // Runs a handler and checks the invariants after it. Comparing the whole picture with the
-    // last one checked is the costly part, so it is done after each click and each flight; the
-    // next full check still sees every pixel that changed in between.
-    bool act(const std::function<void()>& handler, bool picture = false) {
-        handler();
+    bool check(bool picture) {
         if (auto broken = checker_->check(picture))
             return broke(broken->name + ": " + broken->detail);
         return true;
     }
-    bool click() {
-        return act(
-            [&] {
-                if (byMouse_)
-                    QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, onMainButton());
-                else
-                    window_.Command1_Click();
-            },
-            true);
-    }
-    static Qt::MouseButton mouseButton(int button) {
-        const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
-        return buttons[button];
-    }
-    bool press(int button) {
-        return act([&] {
-            if (byMouse_)
-                QTest::mousePress(window_.windowHandle(), mouseButton(button), {}, onMainButton());
-            else
-                window_.Command1_MouseDown();
-        });
-    }
-    bool release(int button) {
-        return act([&] {
-            if (byMouse_)
-                QTest::mouseRelease(window_.windowHandle(), mouseButton(button), {},
-                                    onMainButton());
-            else
-                window_.Command1_MouseUp();
-        });
-    }
-    bool expect(State wanted, const char* after) {
-        if (state() == wanted)
-            return true;
+    // A step the round did not take as it should; an invariant that broke on the way was
+    // reported already.
+    bool missed(const char* after) {
+        if (!failure_.empty())
+            return false;
         return broke(invariants::named(state()) + " after " + after +
-                     (byMouse_ ? " by mouse" : ""));
+                     (player_.byMouse ? " by mouse" : ""));
     }
     bool broke(const std::string& what) {
         failure_ = "round " + std::to_string(outcomes_.rounds) + ": " + what;
@@ -182,10 +151,10 @@ private:
     }
 
     Form1 window_;
+    RoundPlayer player_;
     std::mt19937_64 random_;
     std::optional<invariants::Checker> checker_;
     Outcomes outcomes_;
-    bool byMouse_ = false;
     std::string failure_;
 };
 

@@ -5,8 +5,9 @@
 #include "game/game_window.h"
 #include "game/surface_view.h"
 #include "game/title_bar.h"
-#include "qt_input.h"
-#include "tests/event_tally.h"
+#include "tests/support/event_tally.h"
+#include "tests/support/qt_input.h"
+#include "tests/support/round_player.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -153,11 +154,7 @@ void reach(Form1& window, State state) {
         {State::Resting, [](Form1& w) { w.Command1_Click(); }},
         {State::Charging, [](Form1& w) { w.Command1_MouseDown(); }},
         {State::Launching, [](Form1& w) { w.Command1_MouseUp(); }},
-        {State::Flying,
-         [](Form1& w) {
-             w.round().JumperX = 6440; // one step from the right edge
-             w.Timer2_Timer();
-         }},
+        {State::Flying, [](Form1& w) { RoundPlayer(w).leaveField(); }},
     };
     for (const auto& [from, next] : path)
         if (window.round().GameState == from && from != state)

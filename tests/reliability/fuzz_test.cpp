@@ -4,7 +4,7 @@
 // that their faults stay away.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fuzzer.h"
+#include "tests/reliability/fuzzer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The invariant checker's rules, each a cheap look at the window after an event.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "invariants.h"
+#include "tests/support/invariants.h"
 
 #include "game/accessibility.h"
 #include "game/surface_view.h"

@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "invariants.h"
+#include "tests/support/invariants.h"
 
 #include <QString>
 

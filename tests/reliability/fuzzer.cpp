@@ -2,9 +2,9 @@
 // and shrinking a failure.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fuzzer.h"
+#include "tests/reliability/fuzzer.h"
 
-#include "qt_input.h"
+#include "tests/support/qt_input.h"
 
 #include <QApplication>
 #include <QComboBox>

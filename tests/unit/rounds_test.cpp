@@ -3,6 +3,7 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/game_window.h"
+#include "tests/support/round_player.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -80,40 +81,27 @@ protected:
         window.emplace(seed, Form1::Clock::Manual);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+        player.emplace(*window);
+        player->byMouse = true;
         window->levelList()->setEditText(level);
-        clickMain();
-        ASSERT_EQ(window->round().GameState, State::Resting);
+        ASSERT_TRUE(player->start());
     }
-    void pressMain() {
-        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, mainButton());
-    }
-    void releaseMain() {
-        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, mainButton());
-    }
-    void clickMain() {
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, mainButton());
-    }
-    QPoint mainButton() const { return window->mainButton()->geometry().center(); }
 
     // One jump as a player makes it: a click starts the gauge, the gauge ticks, the next
     // press launches, its release starts the flight, and the motion timer flies it.
     void jump(int strength) {
-        window->Timer2_Timer(); // a blink while standing
-        clickMain();
-        ASSERT_EQ(window->round().GameState, State::Charging);
-        for (int tick = 0; tick < strength; ++tick)
-            window->Timer1_Timer();
-        pressMain();
+        player->motionTick(); // a blink while standing
+        ASSERT_TRUE(player->charge(strength));
+        player->press();
         ASSERT_EQ(window->round().VelocityY, -20 * strength);
-        releaseMain();
+        player->release();
         ASSERT_EQ(window->round().GameState, State::Flying);
-        while (window->round().GameState == State::Flying) {
-            window->Timer1_Timer(); // the gauge timer runs on and changes nothing
-            window->Timer2_Timer();
-        }
+        // The gauge timer runs on through the flight and changes nothing.
+        ASSERT_TRUE(player->fly([&] { return player->gaugeTick(); }));
     }
 
     std::optional<Form1> window;
+    std::optional<RoundPlayer> player;
 };
 
 TEST_F(RoundsTest, ASearchedRouteReachesTheGoal) {
@@ -166,10 +154,10 @@ TEST_F(RoundsTest, FullStrengthJumpsEndInGameOverAndReturnLeadsToANewCourse) {
     EXPECT_FALSE(window->surface().isLabelVisible(Label3));
     EXPECT_EQ(window->mainButton()->text(), "RETURN");
 
-    clickMain();
+    player->click();
     EXPECT_EQ(window->round().GameState, State::Title);
     EXPECT_EQ(window->levelList()->currentText(), "MANIA");
-    clickMain();
+    player->click();
     EXPECT_EQ(window->round().GameState, State::Resting);
     EXPECT_EQ(window->round().PlatformCount, 6);
     EXPECT_NE(window->surface().image(), firstCourse);
