@@ -152,10 +152,13 @@ void Desktop::dressTheTestAsPrograms() {
             palette.setColor(QPalette::ColorGroup(words[0].toInt()),
                              QPalette::ColorRole(words[1].toInt()), QColor(words[2]));
     }
-    // The style first: setting one gives the application the style's own palette.
+    // The style first, and what it posts on being set: a style that is set gives the
+    // application its own palette.
     QApplication::setStyle(lines[0]);
+    QCoreApplication::sendPostedEvents();
     QApplication::setFont(font);
     QApplication::setPalette(palette);
+    QCoreApplication::sendPostedEvents();
 }
 
 Shot::Shot(QImage picture) : image(std::move(picture)) {

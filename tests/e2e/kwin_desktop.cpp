@@ -36,6 +36,11 @@ public:
         QProcessEnvironment variables = compositorEnvironment();
         variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
+        // Its caches too, as on a first login: with a cache of KDE's services in the machine's
+        // home, left by an earlier KWin, KWin 6.3 showed the game at scale 2 a shade apart from
+        // the game's own picture.
+        variables.insert(QStringLiteral("XDG_CACHE_HOME"),
+                         folder_.filePath(QStringLiteral("cache")));
         QString program;
         std::tie(program, plasmaVersion_) = runnableKWin(variables);
         // Its window on the X server is its one output. Plasma 5's KWin takes the output's
@@ -74,16 +79,17 @@ public:
         stop(bus_, StartWait);
     }
 
-    // The game as a Plasma session starts its programs: with the variables by which Qt knows it
-    // is on KDE and follows the desktop's settings. KWin itself is not given them, since it
-    // will not start nested with them.
+    // The game on the session's bus, settings and caches. A Plasma session also hands its
+    // programs the variables by which Qt knows it is on KDE (XDG_CURRENT_DESKTOP=KDE,
+    // KDE_FULL_SESSION, KDE_SESSION_VERSION) and takes on Plasma's style. They are left out
+    // here: with them and Breeze, Debian 13's Qt smoothed the labels' letters at scale 2 one
+    // way in some runs and another in others, a step of colour apart, so that no picture of
+    // the game holds from one run to the next. KWin itself will not start nested with them.
     QProcessEnvironment environment() const override {
         QProcessEnvironment variables = NestedDesktop::environment();
         variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
-        variables.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-        variables.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-        variables.insert(QStringLiteral("KDE_SESSION_VERSION"), plasmaVersion_);
+        variables.insert(QStringLiteral("XDG_CACHE_HOME"), cache());
         return variables;
     }
 
@@ -133,11 +139,12 @@ public:
 
 private:
     QString settings() const { return folder_.filePath(QStringLiteral("config")); }
+    QString cache() const { return folder_.filePath(QStringLiteral("cache")); }
 
     // kwin_wayland carries a file capability, to raise its own scheduling priority, that a
     // container may not grant: the program then cannot be started at all. A copy has none, and
     // KWIN_FORCE_OWN_QPA lets it start without its usual launcher. The program that runs, and
-    // its major version, which a Plasma session of it tells its programs.
+    // its major version, which decides how it takes a scale.
     std::pair<QString, QString> runnableKWin(QProcessEnvironment& variables) const {
         const auto version = [&](const QString& program) -> std::optional<QString> {
             QProcess probe;

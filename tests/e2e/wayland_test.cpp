@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace zepa::e2e {
 namespace {
 
@@ -102,16 +105,21 @@ TEST(KWin, ItsOwnFrameHoldsTheGamesPixelsAndNoMaximiseButton) {
         const QImage bar = desktop->grab(QRect(QPoint(place.left(), frame.top() + height / 3),
                                                QPoint(place.right(), place.top() - 1)));
         save(Shot(bar), QStringLiteral("title-bar-KWin-%1").arg(scale));
+        // The title is the ink nearest the middle; the window's menu may show left of it, as
+        // the game's icon once that is installed.
         const std::vector<QRect> ink = inkGroups(bar);
-        ASSERT_GE(ink.size(), 2U) << "not a title and buttons";
-        EXPECT_NEAR(ink[0].center().x(), bar.width() / 2.0, 3 * scale) << "a title off centre";
-        // Minimise and close, with a button's width of room each.
-        EXPECT_GE(ink.back().right() - ink[1].left(), height / 2);
-        EXPECT_LE(ink.back().right() - ink[1].left(), 3 * height / 2)
-            << "more buttons than minimise and close";
+        const auto words = std::min_element(ink.begin(), ink.end(), [&](QRect a, QRect b) {
+            return std::abs(a.center().x() - bar.width() / 2) <
+                   std::abs(b.center().x() - bar.width() / 2);
+        });
+        ASSERT_TRUE(words != ink.end() && words + 1 != ink.end()) << "not a title and buttons";
+        EXPECT_NEAR(words->center().x(), bar.width() / 2.0, 3 * scale) << "a title off centre";
+        // Right of it minimise and close, with a button's width of room each.
+        const int buttons = ink.back().right() - (words + 1)->left();
+        EXPECT_GE(buttons, height / 2);
+        EXPECT_LE(buttons, 3 * height / 2) << "more buttons than minimise and close";
 
-        ASSERT_TRUE(desktop->movePointer(
-            frame.topLeft() + QPoint(frame.width() / 4, (place.top() - frame.top()) / 2)));
+        ASSERT_TRUE(desktop->movePointer(frame.topLeft() + QPoint(frame.width() / 4, height / 2)));
         ASSERT_TRUE(desktop->doubleClick());
         EXPECT_FALSE(game.waitForPlace([&](const QRect& now) { return now != place; }, 2000))
             << "a double click on the title bar changed the window";
