@@ -36,9 +36,8 @@ public:
         QProcessEnvironment variables = compositorEnvironment();
         variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
-        // Its caches too, as on a first login: with a cache of KDE's services in the machine's
-        // home, left by an earlier KWin, KWin 6.3 showed the game at scale 2 a shade apart from
-        // the game's own picture.
+        // Its caches too, as on a first login: KDE's programs keep a cache of the services they
+        // find in the home folder, which must not carry over from one test to the next.
         variables.insert(QStringLiteral("XDG_CACHE_HOME"),
                          folder_.filePath(QStringLiteral("cache")));
         QString program;
