@@ -5,10 +5,7 @@
 
 #include "drawing/surface.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFont>
-#include <QPalette>
 #include <QThread>
 
 #include <algorithm>
@@ -109,56 +106,18 @@ std::string Desktop::name(Kind kind) {
 }
 
 std::unique_ptr<Desktop> Desktop::start(Kind kind, const Options& options) {
-    std::unique_ptr<Desktop> desktop;
     switch (kind) {
     case Kind::Sway:
-        desktop = startSway(options);
-        break;
+        return startSway(options);
     case Kind::Weston:
-        desktop = startWeston(options);
-        break;
+        return startWeston(options);
     case Kind::Mutter:
-        desktop = startMutter(options);
-        break;
+        return startMutter(options);
     case Kind::KWin:
-        desktop = startKWin(options);
-        break;
+        return startKWin(options);
     default:
-        desktop = startX11(kind, options);
+        return startX11(kind, options);
     }
-    if (desktop->problem_.isEmpty())
-        desktop->dressTheTestAsPrograms();
-    return desktop;
-}
-
-void Desktop::dressTheTestAsPrograms() {
-    QProcess probe;
-    probe.setProcessEnvironment(environment());
-    probe.start(QStringLiteral(ZEPA_LOOK_PROBE), {});
-    const bool answered = probe.waitForFinished(LongWait) &&
-                          probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    const QStringList lines =
-        QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QFont font;
-    if (!answered || lines.size() < 2 || !font.fromString(lines[1])) {
-        problem_ = QStringLiteral("a program started here tells no style, colours and font: ") +
-                   QString::fromLocal8Bit(probe.readAllStandardError());
-        return;
-    }
-    QPalette palette;
-    for (const QString& line : lines.mid(2)) {
-        const QStringList words = line.split(' ');
-        if (words.size() == 3)
-            palette.setColor(QPalette::ColorGroup(words[0].toInt()),
-                             QPalette::ColorRole(words[1].toInt()), QColor(words[2]));
-    }
-    // The style first, and what it posts on being set: a style that is set gives the
-    // application its own palette.
-    QApplication::setStyle(lines[0]);
-    QCoreApplication::sendPostedEvents();
-    QApplication::setFont(font);
-    QApplication::setPalette(palette);
-    QCoreApplication::sendPostedEvents();
 }
 
 Shot::Shot(QImage picture) : image(std::move(picture)) {

@@ -59,9 +59,7 @@ public:
         // scale factor where it has not.
         double scale = 1;
     };
-    // Brings the server up; problem() says why it did not come. The test program then takes on
-    // the style, colours and font that the desktop gives programs, so that the pictures of the
-    // game it paints for comparison look as the game's own do there.
+    // Brings the server up; problem() says why it did not come.
     static std::unique_ptr<Desktop> start(Kind kind, const Options& options);
     static std::string name(Kind kind);
 
@@ -132,7 +130,6 @@ protected:
     static std::unique_ptr<Desktop> startWeston(const Options& options);
     static std::unique_ptr<Desktop> startMutter(const Options& options);
     static std::unique_ptr<Desktop> startKWin(const Options& options);
-    void dressTheTestAsPrograms();
 
     QString problem_;
 

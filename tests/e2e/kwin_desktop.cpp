@@ -27,38 +27,28 @@ public:
         : NestedDesktop(Kind::KWin, options), outputScale_(options.scale) {
         if (!problem_.isEmpty())
             return;
-        const QString bus = runtime_.filePath(QStringLiteral("bus"));
-        if (!startSessionBus(bus_, bus, StartWait)) {
-            problem_ = QStringLiteral("dbus-daemon did not start a session bus");
+        busAddress_ = startBus();
+        if (busAddress_.isEmpty())
             return;
-        }
-        busAddress_ = "unix:path=" + bus;
-        QProcessEnvironment variables = compositorEnvironment();
-        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
-        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
-        // Its caches too, as on a first login: KDE's programs keep a cache of the services they
-        // find in the home folder, which must not carry over from one test to the next.
-        variables.insert(QStringLiteral("XDG_CACHE_HOME"),
-                         folder_.filePath(QStringLiteral("cache")));
+        QProcessEnvironment variables = inSession(compositorEnvironment());
         QString program;
-        std::tie(program, plasmaVersion_) = runnableKWin(variables);
+        std::tie(program, plasma5_) = runnableKWin(variables);
         // Its window on the X server is its one output. Plasma 5's KWin takes the output's
         // scale from its command line, in logical pixels; Plasma 6's takes the window's size in
         // device pixels there, and the scale as a Plasma user sets it, through KDE's display
         // settings tool. Either keeps the scale in the settings folder.
-        const bool plasma5 = plasmaVersion_ == "5";
         const auto pixels = [&](int device) {
-            return QString::number(plasma5 ? qRound(device / outputScale_) : device);
+            return QString::number(plasma5_ ? qRound(device / outputScale_) : device);
         };
         QStringList arguments{"--x11-display", display_name_,
                               "--width",       pixels(screen_.width()),
                               "--height",      pixels(screen_.height()),
                               "--socket",      "wayland-zepa"};
-        if (plasma5)
+        if (plasma5_)
             arguments << "--scale" << QString::number(outputScale_);
         start(program, arguments, variables,
               [&] { return QFile::exists(socket()) && script("").has_value(); });
-        if (!problem_.isEmpty() || plasma5 || outputScale_ == 1)
+        if (!problem_.isEmpty() || plasma5_ || outputScale_ == 1)
             return;
         QProcess doctor;
         doctor.setProcessEnvironment(environment());
@@ -71,31 +61,23 @@ public:
                        QString::fromLocal8Bit(doctor.readAll());
     }
 
-    // KWin first, then its bus.
-    ~KWinDesktop() override {
-        QDBusConnection::disconnectFromBus(busAddress_);
-        stop(compositor_, StartWait);
-        stop(bus_, StartWait);
-    }
+    // The test's connection to the bus first; the base stops KWin, then the bus.
+    ~KWinDesktop() override { QDBusConnection::disconnectFromBus(busAddress_); }
 
-    // The game on the session's bus, settings and caches. A Plasma session also hands its
-    // programs the variables by which Qt knows it is on KDE (XDG_CURRENT_DESKTOP=KDE,
-    // KDE_FULL_SESSION, KDE_SESSION_VERSION) and takes on Plasma's style. They are left out
-    // here: with them and Breeze, Debian 13's Qt smoothed the labels' letters at scale 2 one
-    // way in some runs and another in others, a step of colour apart, so that no picture of
-    // the game holds from one run to the next. KWin itself will not start nested with them.
+    // The game in the session. A Plasma session also hands its programs the variables by which
+    // Qt knows it is on KDE (XDG_CURRENT_DESKTOP=KDE, KDE_FULL_SESSION, KDE_SESSION_VERSION) and
+    // takes on Plasma's style. They are left out here: with them and Breeze, Debian 13's Qt
+    // smoothed the labels' letters at scale 2 one way in some runs and another in others, a
+    // step of colour apart, so that no picture of the game held from one run to the next. KWin
+    // itself will not start nested with them.
     QProcessEnvironment environment() const override {
-        QProcessEnvironment variables = NestedDesktop::environment();
-        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
-        variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings());
-        variables.insert(QStringLiteral("XDG_CACHE_HOME"), cache());
-        return variables;
+        return inSession(NestedDesktop::environment());
     }
 
     std::optional<Window> findWindow(qint64 pid) const override {
         // Its places are in logical pixels; the client's is where the game's own picture lies.
         // A new window counts once KWin has made it the active one, as it does every new window
-        // a moment after it shows: until then its controls have an inactive window's shades.
+        // a moment after it shows: until then keys would go nowhere.
         const std::optional<QStringList> seen = script(
             QStringLiteral(
                 "for (const w of windows) if (w.pid === %1 && w.active) say([w.frameGeometry.x, "
@@ -137,14 +119,23 @@ public:
     }
 
 private:
-    QString settings() const { return folder_.filePath(QStringLiteral("config")); }
-    QString cache() const { return folder_.filePath(QStringLiteral("cache")); }
+    // KWin and the programs on it share the session's bus, its settings (where KWin keeps an
+    // output's scale) and its caches, which KDE's programs otherwise keep in the home folder and
+    // would carry over from one test to the next: as on a first login.
+    QProcessEnvironment inSession(QProcessEnvironment variables) const {
+        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+        variables.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                         folder_.filePath(QStringLiteral("config")));
+        variables.insert(QStringLiteral("XDG_CACHE_HOME"),
+                         folder_.filePath(QStringLiteral("cache")));
+        return variables;
+    }
 
     // kwin_wayland carries a file capability, to raise its own scheduling priority, that a
     // container may not grant: the program then cannot be started at all. A copy has none, and
     // KWIN_FORCE_OWN_QPA lets it start without its usual launcher. The program that runs, and
-    // its major version, which decides how it takes a scale.
-    std::pair<QString, QString> runnableKWin(QProcessEnvironment& variables) const {
+    // whether it is Plasma 5's, which takes a scale in its own way.
+    std::pair<QString, bool> runnableKWin(QProcessEnvironment& variables) const {
         const auto version = [&](const QString& program) -> std::optional<QString> {
             QProcess probe;
             probe.setProcessEnvironment(variables);
@@ -158,11 +149,11 @@ private:
         };
         const QString installed = QStringLiteral("/usr/bin/kwin_wayland");
         if (const auto major = version(installed))
-            return {installed, *major};
+            return {installed, *major == "5"};
         const QString copy = folder_.filePath(QStringLiteral("kwin_wayland"));
         QFile::copy(installed, copy);
         variables.insert(QStringLiteral("KWIN_FORCE_OWN_QPA"), QStringLiteral("1"));
-        return {copy, version(copy).value_or(QString())};
+        return {copy, version(copy) == "5"};
     }
 
     // Runs a script of KWin's with `windows` holding its windows (Plasma 6's KWin lists them with
@@ -230,9 +221,8 @@ private:
     }
 
     double outputScale_;
-    QString plasmaVersion_;
+    bool plasma5_ = false;
     QString busAddress_;
-    QProcess bus_;
 };
 
 } // namespace

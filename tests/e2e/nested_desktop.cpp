@@ -95,13 +95,11 @@ public:
         const QString settings = folder_.filePath(QStringLiteral("config"));
         writeFile(settings + "/glib-2.0/settings/keyfile",
                   "[org/gnome/desktop/interface]\nenable-animations=false\n");
-        const QString bus = runtime_.filePath(QStringLiteral("bus"));
-        if (!startSessionBus(bus_, bus, StartWait)) {
-            problem_ = QStringLiteral("dbus-daemon did not start a session bus");
+        const QString bus = startBus();
+        if (bus.isEmpty())
             return;
-        }
         QProcessEnvironment variables = compositorEnvironment();
-        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
+        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
         variables.insert(QStringLiteral("XDG_CONFIG_HOME"), settings);
         variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
         variables.insert(QStringLiteral("MUTTER_DEBUG_DUMMY_MODE_SPECS"),
@@ -147,12 +145,6 @@ public:
                                             "screen's size in device pixels");
     }
 
-    // mutter first, then its bus.
-    ~MutterDesktop() override {
-        stop(compositor_, StartWait);
-        stop(bus_, StartWait);
-    }
-
 private:
     // mutter dithers its background anew whenever it repaints it: a colour has changed where it
     // moved by more than a few steps.
@@ -189,7 +181,6 @@ private:
                                             : QRect(QPoint(left, top), QPoint(right, bottom));
     }
 
-    QProcess bus_;
     mutable QImage empty_;
 };
 

@@ -43,7 +43,11 @@ public:
             X11Desktop::movePointer(QPoint(screen_.width(), 0));
     }
 
-    ~NestedDesktop() override { stop(compositor_, StartWait); }
+    // The compositor first, then the session bus it may have.
+    ~NestedDesktop() override {
+        stop(compositor_, StartWait);
+        stop(bus_, StartWait);
+    }
 
     QProcessEnvironment environment() const override {
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -165,8 +169,19 @@ protected:
     QRect screen_;
     int scale_;
     bool fractional_;
+    // Starts a D-Bus session bus of the desktop's own, as a desktop session has one, and gives
+    // its address; empty, with the problem told, if it did not come.
+    QString startBus() {
+        const QString socket = runtime_.filePath(QStringLiteral("bus"));
+        if (startSessionBus(bus_, socket, StartWait))
+            return "unix:path=" + socket;
+        problem_ = QStringLiteral("dbus-daemon did not start a session bus");
+        return {};
+    }
+
     QTemporaryDir runtime_;
     QProcess compositor_;
+    QProcess bus_;
 };
 
 } // namespace zepa::e2e

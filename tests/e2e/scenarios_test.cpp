@@ -44,17 +44,6 @@ protected:
     // by the button, where the click left it, in the first picture of the course.
     Shot startRound() {
         title = waitForTitle();
-        // A desktop's style may still be fading its controls in (Breeze does): the title before
-        // the round is the one that then holds still.
-        waitUntil(
-            [&] {
-                QThread::msleep(300);
-                Shot later = game->shot();
-                const bool still = later.image == title.image;
-                title = std::move(later);
-                return still;
-            },
-            LongWait);
         EXPECT_TRUE(game->click(ButtonRightPart));
         game->park();
         const Colour face = Reference::get().buttonFace;

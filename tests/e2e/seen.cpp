@@ -6,10 +6,6 @@
 #include "game/game_window.h"
 #include "game/surface_view.h"
 
-#include <QApplication>
-#include <QPalette>
-#include <QStyle>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,14 +51,8 @@ QImage shownAt(Form1& window, int factor) {
 } // namespace
 
 const Reference& Reference::get() {
-    // One for each look the test has taken on: desktops dress programs in styles, colours and
-    // fonts of their own.
-    static std::map<QString, Reference> references;
-    QString look = QApplication::style()->name() + ' ' + QApplication::font().toString();
-    const QPalette palette = QApplication::palette();
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-        look += ' ' + palette.color(QPalette::ColorRole(role)).name();
-    return references.try_emplace(look).first->second;
+    static const Reference reference;
+    return reference;
 }
 
 Reference::Reference() {

@@ -62,8 +62,9 @@ struct Reference {
     QImage gameOver;        // a round that ended in a fall
     QImage congratulations; // a round that reached the goal
 
-    // The pictures in the colours and font the test program has now.
     static const Reference& get();
+
+private:
     Reference();
 };
 
