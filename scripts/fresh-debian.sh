@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command on a copy of this checkout inside a fresh minimal Debian system of the given release (bookworm, trixie, ...), made from this machine's Debian mirrors, as root.
+# Runs a command on a copy of this checkout inside a fresh minimal Debian system of the given release (bookworm, trixie, sid, or here for this machine's own), made from this machine's Debian mirrors, as root.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/fresh-debian.sh trixie -- scripts/test.sh --no-sanitizers
+#   scripts/fresh-debian.sh sid -- scripts/test.sh --no-sanitizers
 #   scripts/fresh-debian.sh --out build-pkg bookworm -- COMMAND   (build-pkg/ is /out in there)
 #
 # The system is mmdebstrap's minbase (the essential packages and apt) and nothing else: whatever
@@ -31,14 +32,24 @@ for tool in mmdebstrap git; do
 done
 
 # This machine's Debian mirrors, for the same suites of the other release: bookworm-security
-# becomes trixie-security, and so on. apt knows them whatever form its sources take.
+# becomes trixie-security, and so on. apt knows them whatever form its sources take. Unstable
+# (sid) has no -updates or -security suite, and its os-release names the next release (forky),
+# so a machine on unstable is known by apt's suite. The mirror may serve unstable as a snapshot
+# whose Release file has expired; apt is told to take it anyway for that suite alone.
 host=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mapfile -t mirrors < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' |
-    awk -v host="$host" -v release="$release" '
+targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' | sort -u)
+knows() { awk -v suite="$1" '$2 == suite' <<<"$targets" | grep -q .; }
+knows "$host" || { host=sid; knows sid || host=unstable; }
+[ "$release" != here ] || release=$host
+[ "$release" != unstable ] || release=sid
+mapfile -t mirrors < <(awk -v host="$host" -v release="$release" '
         $2 == host || index($2, host "-") == 1 {
-            suite = release substr($2, length(host) + 1)
-            print "deb " $1 " " suite " " $3
-        }' | sort -u)
+            suffix = substr($2, length(host) + 1)
+            if (release == "sid")
+                { if (suffix == "") print "deb [check-valid-until=no] " $1 " sid " $3 }
+            else
+                print "deb " $1 " " release suffix " " $3
+        }' <<<"$targets" | sort -u)
 [ ${#mirrors[@]} -gt 0 ] || { echo "apt knows no Debian mirror for $host on this machine" >&2; exit 1; }
 
 work=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)

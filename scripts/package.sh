@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-#   scripts/package.sh    for this machine's Debian release (12 or 13), as root or via sudo
+#   scripts/package.sh    for this machine's Debian release (12, 13 or unstable), as root or via sudo
 #
 # Both systems are made by scripts/fresh-debian.sh, and the script runs itself in there
 # (--build-here, --test-here). debian/README.source says what is checked, and why this way.
@@ -76,7 +76,7 @@ case "${1:-}" in
 esac
 
 scripts/deps.sh test
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+release=$(. /etc/os-release && echo "$PRETTY_NAME")
 out=build-pkg
 rm -rf "$out" && mkdir "$out"
 
@@ -100,11 +100,11 @@ trap finish EXIT
 # on one core) while the package builds in another (compiling, on all): a few minutes fewer than
 # one after the other. Its output is shown when the tests have run.
 start=$SECONDS
-scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --test-here >"$work/autopkgtest.log" 2>&1 &
+scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --test-here >"$work/autopkgtest.log" 2>&1 &
 tester=$!
 
-echo "== dpkg-buildpackage in a fresh minimal $release system"
-scripts/fresh-debian.sh --out "$out" "$release" -- scripts/package.sh --build-here
+echo "== dpkg-buildpackage in a fresh minimal system of $release"
+scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --build-here
 version=$(dpkg-parsechangelog -S Version)
 deb="$out/zepa-game_${version}_$(dpkg --print-architecture).deb"
 changes="$out/zepa-game_${version}_$(dpkg --print-architecture).changes"
@@ -144,7 +144,7 @@ lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 &&
     kept=(--suppress-tags appstream-metadata-validation-failed)
 lintian --fail-on error,warning --display-info "${kept[@]}" "$changes"
 
-echo "== autopkgtest against the installed package in a fresh minimal $release system"
+echo "== autopkgtest against the installed package in a fresh minimal system of $release"
 touch "$out/.built"
 status=0
 wait "$tester" || status=$?
