@@ -7,6 +7,7 @@
 #include "drawing/surface.h"
 #include "game/game_window.h"
 #include "game/round.h"
+#include "game/title_screen.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -35,25 +36,23 @@ inline void startCharging(Round& round) {
 // field, left of every platform, and lands nowhere.
 inline void putInMidAir(Round& round) {
     round.GameState = GameStateValue::Flying;
-    round.JumperX = 380;
-    round.JumperY = 3060;
+    round.JumperX = JumperStartX;
+    round.JumperY = JumperStartY;
     round.VelocityY = -200;
 }
 
 // A jumper falling onto the start block: its next step lands.
 inline void putAboveStartBlock(Round& round) {
     round.GameState = GameStateValue::Flying;
-    round.JumperX = 380;
-    round.JumperY = 3040;
+    round.JumperX = JumperStartX;
+    round.JumperY = JumperStartY - 20;
     round.VelocityY = 20;
 }
 
 // The round's logic with a surface and random source of its own, and no widgets at all.
 struct LogicScene {
     LogicScene() : surface(themeButtonFace()), random(Seed), round(surface, random) {
-        // The round shows and hides the window's labels by number: empty ones stand in.
-        for (int label = Label1; label <= Label5; ++label)
-            surface.addLabel({});
+        addGameLabels(surface);
     }
 
     DrawingSurface surface;

@@ -10,6 +10,9 @@ namespace {
 // A run of empty mark-row samples longer than this gets an extra platform in its middle.
 constexpr int GapThreshold = 1700;
 constexpr int SampleStep = 10;
+// The marks are painted in the platforms' colour, on the field's white top row.
+constexpr PaletteIndex MarkColour = PlatformColour;
+constexpr int GoalBlockLeft = 6120;
 
 struct CourseShape {
     float width;      // of every platform and of the goal block
@@ -25,11 +28,11 @@ CourseShape shapeFor(std::int16_t platformCount) {
 }
 
 void paintPlatform(DrawingSurface& surface, float x, float y, float width) {
-    surface.FilledBox(x, y, x + width, y + 400, paletteColour(LightGreen));
+    surface.FilledBox(x, y, x + width, y + 400, paletteColour(PlatformColour));
 }
 
 void markExtent(DrawingSurface& surface, float x1, float x2) {
-    surface.FilledBox(x1, MarkRowY, x2, MarkRowY, paletteColour(LightGreen));
+    surface.FilledBox(x1, MarkRowY, x2, MarkRowY, paletteColour(MarkColour));
 }
 
 } // namespace
@@ -47,30 +50,33 @@ void BuildCourse(DrawingSurface& surface, std::int16_t platformCount, RandomSour
         markExtent(surface, x, x + shape.width);
     }
 
-    surface.FilledBox(270, 3100, 520, 3650, paletteColour(Green));
-    markExtent(surface, 270, 520);
+    surface.FilledBox(StartBlock, paletteColour(StartBlockColour));
+    markExtent(surface, StartBlock.x1, StartBlock.x2);
 
-    surface.FilledBox(6120, 3100, 6120 + shape.width, 3650, paletteColour(LightMagenta));
-    markExtent(surface, 6120, 6120 + shape.width);
+    // The goal block is as wide as the platforms, and as high as the start block.
+    const float goalRight = GoalBlockLeft + shape.width;
+    surface.FilledBox(GoalBlockLeft, StartBlock.y1, goalRight, StartBlock.y2,
+                      paletteColour(GoalColour));
+    markExtent(surface, GoalBlockLeft, goalRight);
 
     // Extra platforms get no mark, so the scan carries on as if they were not there:
     // a run of n empty samples gets one extra platform every 171st sample.
     std::int32_t gapRun = 0;
     for (int s = 270; s <= 6370; s += SampleStep) {
         const Colour c = surface.ReadPixel(static_cast<float>(s), MarkRowY);
-        if (c == paletteColour(BrightWhite)) {
+        if (c == paletteColour(FieldColour)) {
             gapRun += SampleStep;
             if (gapRun > GapThreshold) {
                 const auto x = static_cast<float>(s - gapRun / 2.0);
                 paintPlatform(surface, x, randomTop(), shape.width);
                 gapRun = 0;
             }
-        } else if (c == paletteColour(LightGreen)) {
+        } else if (c == paletteColour(MarkColour)) {
             gapRun = 0;
         }
     }
 
-    surface.DrawLine(270, MarkRowY, 6380, MarkRowY, paletteColour(BrightWhite));
+    surface.DrawLine(270, MarkRowY, 6380, MarkRowY, paletteColour(FieldColour));
 }
 
 } // namespace zepa

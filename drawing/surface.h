@@ -19,6 +19,11 @@ class QPainter;
 
 namespace zepa {
 
+// A rectangle in logical units, spanned by two corner points, both edges included.
+struct UnitBox {
+    int x1, y1, x2, y2;
+};
+
 // A text label that belongs to the surface: painted into it when shown and by every
 // ClearSurface, and covered by whatever is painted over it afterwards.
 struct SurfaceLabel {
@@ -51,6 +56,13 @@ public:
     static int row(double y);
 
     void FilledBox(float x1, float y1, float x2, float y2, Colour colour);
+    void FilledBox(const UnitBox& box, Colour colour) {
+        FilledBox(box.x1, box.y1, box.x2, box.y2, colour);
+    }
+    // The pixels a box covers.
+    static QRect pixels(const UnitBox& box) {
+        return {QPoint(column(box.x1), row(box.y1)), QPoint(column(box.x2), row(box.y2))};
+    }
     void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
     void ClearSurface();
     Colour ReadPixel(float x, float y) const;

@@ -6,11 +6,11 @@
 #include "game/accessibility.h"
 #include "game/surface_view.h"
 #include "game/title_bar.h"
+#include "game/title_screen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -28,72 +28,10 @@ namespace {
 constexpr QRect MainButtonPlace(24, 232, 137, 33);
 constexpr QRect ExitButtonPlace(288, 232, 137, 33);
 constexpr QRect LevelListPlace(184, 168, 153, 20);
-// The gauge's area, in the pixels its drawing units fall on.
-const QRect GaugePlace(QPoint(DrawingSurface::column(2800), DrawingSurface::row(3800)),
-                       QPoint(DrawingSurface::column(6350), DrawingSurface::row(4300)));
 
 // The labels that tell how a round ended.
 bool isResult(std::size_t label) {
-    return label == Label2 || label == Label3;
-}
-
-Colour systemColour(QPalette::ColorRole role) {
-    return static_cast<Colour>(QApplication::palette().color(role).rgb() & 0xFFFFFFU);
-}
-
-// The result labels keep their white background on every theme. A dark theme's text
-// colour is light and would all but vanish on it, so there the text is black instead.
-Colour readableOnWhite(Colour text) {
-    constexpr int LightestReadableGrey = 128;
-    return qGray(static_cast<QRgb>(text)) > LightestReadableGrey ? rgb(0, 0, 0) : text;
-}
-
-// The title face: MS PGothic where it is installed, else the nearest Japanese Gothic face.
-// Asking Qt for a family that is not installed makes it work out a whole fallback list, a
-// noticeable part of start-up, so only an installed one is asked for. The installed families
-// are looked up in the list Qt reads at start anyway: QFontDatabase::hasFamily would first run
-// the name through fontconfig's substitution rules, which costs as much again as drawing the
-// title.
-QString gothicFamily() {
-    const QString wanted = QStringLiteral("MS PGothic");
-    return QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)
-               ? wanted
-               : QStringLiteral("IPAPGothic");
-}
-
-QFont gothicFont(const QString& family, int pointSize, bool bold) {
-    QFont font(family);
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    return font;
-}
-
-// The title is 48 pt bold, 64 pixels at the surface's 96 dpi. Neither Gothic face has a
-// bold cut, and Qt emboldens a face synthetically only below 64 pixels, so the title is
-// set one pixel smaller to stay bold.
-QFont titleFont(const QString& family) {
-    QFont font = gothicFont(family, 48, true);
-    font.setPixelSize(63);
-    return font;
-}
-
-// The labels, added in painting order: each is painted over the ones before.
-void addLabels(DrawingSurface& surface) {
-    const Colour white = paletteColour(BrightWhite);
-    const Colour buttonText = systemColour(QPalette::ButtonText);
-    const QFont plain = QApplication::font();
-    const QString gothic = gothicFamily();
-    surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), titleFont(gothic),
-                      Qt::AlignHCenter, NoColour, buttonText, true});
-    surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("GAME OVER"), plain,
-                      Qt::AlignHCenter, white, readableOnWhite(systemColour(QPalette::WindowText)),
-                      false});
-    surface.addLabel({QRect(152, 120, 137, 15), QStringLiteral("CONGRATULATIONS!"), plain,
-                      Qt::AlignHCenter, white, readableOnWhite(buttonText), false});
-    surface.addLabel({QRect(112, 168, 97, 25), QStringLiteral("LEVEL"),
-                      gothicFont(gothic, 12, false), Qt::AlignLeft, NoColour, buttonText, true});
-    surface.addLabel({QRect(224, 96, 177, 17), QStringLiteral("Programmed by Tovrel"), plain,
-                      Qt::AlignLeft, NoColour, buttonText, true});
+    return label == GameOverLabel || label == CongratulationsLabel;
 }
 
 // What the main button does next, for assistive technology; its name is its caption.
@@ -126,14 +64,6 @@ QString captionFor(GameStateValue state) {
 
 } // namespace
 
-Colour themeButtonFace() {
-    Colour face = systemColour(QPalette::Button);
-    for (const int index : {Green, LightGreen, LightMagenta, BrightWhite})
-        if (face == paletteColour(index))
-            face ^= 1;
-    return face;
-}
-
 Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
 
 Form1::Form1(std::uint64_t seed, Clock clock)
@@ -150,7 +80,7 @@ Form1::Form1(std::uint64_t seed, Clock clock)
                         QColor::fromRgb(static_cast<QRgb>(surface_.buttonFace())));
     setPalette(background);
 
-    addLabels(surface_);
+    addGameLabels(surface_);
     surface_.ClearSurface();
     createControls();
     createZoomKeys();
@@ -182,9 +112,8 @@ void Form1::createControls() {
     // types is matched exactly, as typed.
     Combo1_->setCompleter(nullptr);
     Combo1_->setInsertPolicy(QComboBox::NoInsert);
-    Combo1_->addItems({QStringLiteral("MANIA"), QStringLiteral("DIFFICULT"),
-                       QStringLiteral("NORMAL"), QStringLiteral("EASY")});
-    Combo1_->setCurrentIndex(2);
+    Combo1_->addItems(levelTexts());
+    Combo1_->setCurrentIndex(FirstLevel);
     Combo1_->setAccessibleName(QStringLiteral("Level"));
     Combo1_->setAccessibleDescription(
         QStringLiteral("EASY, NORMAL, DIFFICULT or MANIA; any other text plays as NORMAL"));
@@ -221,7 +150,7 @@ void Form1::placeControls() {
     fitListFont();
     for (std::size_t index = 0; index < captions_.size(); ++index)
         captions_[index]->setGeometry(place.mapRect(surface_.label(static_cast<int>(index)).rect));
-    gauge_->setGeometry(place.mapRect(GaugePlace));
+    gauge_->setGeometry(place.mapRect(DrawingSurface::pixels(GaugeArea)));
 }
 
 void Form1::fitListFont() {
@@ -387,10 +316,12 @@ void Form1::sync() {
     const bool gaugeWasRunning = Timer1_.isActive();
     applyInterval(Timer1_, round_.Timer1Interval);
     applyInterval(Timer2_, round_.Timer2Interval);
-    // A charge begins: the blink's timer restarts with the gauge's, so that every fifth gauge
-    // tick and a blink fall due together and reach the screen as one repaint, one frame for the
-    // display server, rather than two a few milliseconds apart. The blink keeps its pace; only
-    // the one toggle after the press comes up to a period later.
+    // A charge begins: the blink's timer restarts with the gauge's, so that a blink falls due
+    // together with every (BlinkInterval / GaugeInterval)th gauge tick and both reach the screen
+    // as one repaint, one frame for the display server, rather than two a few milliseconds
+    // apart. The blink keeps its pace; only the one toggle after the press comes up to a period
+    // later.
+    static_assert(BlinkInterval % GaugeInterval == 0, "a blink shares a gauge tick");
     if (!gaugeWasRunning && Timer1_.isActive() && Timer2_.isActive())
         Timer2_.start(Timer2_.interval());
 
@@ -402,10 +333,9 @@ void Form1::sync() {
 void Form1::describeResult() {
     // The result is painted into the surface, so assistive technology hears it here.
     QString result;
-    if (surface_.isLabelVisible(Label2))
-        result = surface_.label(Label2).text;
-    else if (surface_.isLabelVisible(Label3))
-        result = surface_.label(Label3).text;
+    for (const GameLabel label : {GameOverLabel, CongratulationsLabel})
+        if (surface_.isLabelVisible(label))
+            result = surface_.label(label).text;
     if (view_->accessibleDescription() != result)
         view_->setAccessibleDescription(result);
 }
@@ -419,8 +349,8 @@ void Form1::createStandIns() {
         captions_.push_back(caption);
     }
     // "LEVEL" names the list for a screen reader.
-    captions_.at(Label4)->setBuddy(Combo1_);
-    gauge_ = new GaugeStandIn(Round::GaugeSegments, this);
+    captions_.at(LevelLabel)->setBuddy(Combo1_);
+    gauge_ = new GaugeStandIn(GaugeSegments, this);
     gauge_->hide();
 }
 

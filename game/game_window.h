@@ -26,11 +26,6 @@ class GaugeStandIn;
 class SurfaceView;
 class TitleBar;
 
-// The colour of button faces in the running theme, which is also the surface's background.
-// The game probes for Green, LightGreen, LightMagenta and BrightWhite, so a theme that
-// happens to use one of them gets its nearest neighbour instead.
-Colour themeButtonFace();
-
 class Form1 : public QWidget {
     Q_OBJECT
 

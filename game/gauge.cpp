@@ -7,7 +7,7 @@ namespace zepa {
 
 namespace {
 
-constexpr int LastSegment = Round::GaugeSegments - 1;
+constexpr int LastSegment = GaugeSegments - 1;
 
 } // namespace
 
@@ -18,7 +18,8 @@ void Round::gaugeTick() {
             Power = 0;
             ClearGauge();
         }
-        surface_.FilledBox(2800 + 200 * Power, 3800, 2950 + 200 * Power, 4300,
+        const int left = GaugeArea.x1 + GaugeSegmentStep * Power;
+        surface_.FilledBox(left, GaugeArea.y1, left + GaugeSegmentWidth, GaugeArea.y2,
                            paletteColour(Yellow));
     }
 }
@@ -38,7 +39,7 @@ int Round::litSegments() const {
 }
 
 void Round::ClearGauge() {
-    surface_.FilledBox(2800, 3800, 6350, 4300, surface_.buttonFace());
+    surface_.FilledBox(GaugeArea, surface_.buttonFace());
 }
 
 } // namespace zepa

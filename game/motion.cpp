@@ -35,27 +35,30 @@ void Round::step() {
     JumperY += VelocityY;
     VelocityY += 20;
 
-    // The surface is read before anything is drawn at the new place.
-    const Colour probeLeft = surface_.ReadPixel(JumperX, JumperY + 40);
-    const Colour probeRight = surface_.ReadPixel(JumperX + 40, JumperY + 40);
-    const auto underCorner = [&](int index) {
+    // The surface is read under the lower corners before anything is drawn at the new place.
+    const Colour probeLeft = surface_.ReadPixel(JumperX, JumperY + JumperSize);
+    const Colour probeRight = surface_.ReadPixel(JumperX + JumperSize, JumperY + JumperSize);
+    const auto underCorner = [&](PaletteIndex index) {
         return probeLeft == paletteColour(index) || probeRight == paletteColour(index);
     };
 
-    if ((underCorner(Green) || underCorner(LightGreen)) && VelocityY > -20) {
+    if ((underCorner(StartBlockColour) || underCorner(PlatformColour)) && VelocityY > -20) {
         ClearGauge();
         GameState = GameStateValue::Resting;
         JumperColor = Blue;
-        Timer2Interval = 150;
-    } else if (underCorner(LightMagenta)) {
-        finish(Label3);
+        Timer2Interval = BlinkInterval;
+    } else if (underCorner(GoalColour)) {
+        finish(CongratulationsLabel);
     }
 
-    if (JumperX > 200 && JumperX < 6460 && JumperY > 200 && JumperY < 3610) {
+    // The jumper is drawn where it lies wholly inside the field's edges.
+    const int rightmost = Field.x2 - JumperSize;
+    const int lowest = Field.y2 - JumperSize;
+    if (JumperX > Field.x1 && JumperX < rightmost && JumperY > Field.y1 && JumperY < lowest) {
         JumperColor = Blue;
         DrawJumper();
-    } else if (JumperX > 6459 || JumperY > 3609) {
-        finish(Label2);
+    } else if (JumperX >= rightmost || JumperY >= lowest) {
+        finish(GameOverLabel);
     }
     // Otherwise the jumper is above the field: it is not drawn and flies on.
 }

@@ -32,7 +32,7 @@ void Round::click(const QString& levelText) {
 void Round::mouseDown() {
     if (GameState != GameStateValue::Charging)
         return;
-    Timer2Interval = 80;
+    Timer2Interval = FlightInterval;
     Timer1Interval = 0; // the gauge freezes where it stands
     GameState = GameStateValue::Launching;
     JumperColor = Blue;
@@ -46,7 +46,8 @@ void Round::mouseUp() {
 }
 
 void Round::DrawJumper() {
-    surface_.FilledBox(JumperX, JumperY, JumperX + 40, JumperY + 40, paletteColour(JumperColor));
+    surface_.FilledBox(JumperX, JumperY, JumperX + JumperSize, JumperY + JumperSize,
+                       paletteColour(JumperColor));
 }
 
 std::int16_t Round::platformCountFor(const QString& levelText) {
@@ -60,26 +61,26 @@ std::int16_t Round::platformCountFor(const QString& levelText) {
 }
 
 void Round::startRound(const QString& levelText) {
-    surface_.hideLabel(Label4);
+    surface_.hideLabel(LevelLabel);
     surface_.ClearSurface();
-    surface_.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
+    surface_.FilledBox(Field, paletteColour(FieldColour));
     GameState = GameStateValue::Resting;
     PlatformCount = platformCountFor(levelText);
-    Timer2Interval = 150;
+    Timer2Interval = BlinkInterval;
     BuildCourse(surface_, PlatformCount, random_);
     JumperColor = Blue;
-    JumperX = 380;
-    JumperY = 3060;
+    JumperX = JumperStartX;
+    JumperY = JumperStartY;
     DrawJumper();
 }
 
 void Round::returnToTitle() {
     GameState = GameStateValue::Title; // both timers are already stopped: nothing moves here
-    surface_.hideLabel(Label2);
-    surface_.hideLabel(Label3);
+    surface_.hideLabel(GameOverLabel);
+    surface_.hideLabel(CongratulationsLabel);
     surface_.ClearSurface();
-    surface_.showLabel(Label4);
-    surface_.showLabel(Label1);
+    surface_.showLabel(LevelLabel);
+    surface_.showLabel(TitleLabel);
 }
 
 } // namespace zepa

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "course/course_builder.h"
 #include "course/random_source.h"
 #include "drawing/surface.h"
 
@@ -22,8 +23,41 @@ enum class GameStateValue : int {
     Finished = 5,
 };
 
-// The surface's labels, in the order they are added and painted.
-enum GameLabel : int { Label1, Label2, Label3, Label4, Label5 };
+// The surface's labels, in the order they are added and painted: Label1 to Label5 in the game's
+// design, named here by what they show.
+enum GameLabel : int {
+    Label1,
+    Label2,
+    Label3,
+    Label4,
+    Label5,
+    TitleLabel = Label1,           // "ZEPA GAME"
+    GameOverLabel = Label2,        // the result of leaving the field
+    CongratulationsLabel = Label3, // the result of reaching the goal
+    LevelLabel = Label4,           // names the level list
+    CreditLabel = Label5,          // "Programmed by Tovrel"
+};
+
+// How often the timers tick, in ms: the gauge timer (Timer1) while a jump charges, the motion
+// timer (Timer2) while the jumper stands, blinking, and while it flies.
+inline constexpr int GaugeInterval = 30;
+inline constexpr int BlinkInterval = 150;
+inline constexpr int FlightInterval = 80;
+
+// The jumper, a square, starts each round standing on the start block.
+inline constexpr int JumperSize = 40;
+inline constexpr int JumperStartX = 380;
+inline constexpr int JumperStartY = StartBlock.y1 - JumperSize;
+
+// The power gauge: segment k of GaugeSegments spans GaugeSegmentWidth units from
+// GaugeArea.x1 + k * GaugeSegmentStep, the full height of the area; the last ends at its right
+// edge.
+inline constexpr UnitBox GaugeArea{2800, 3800, 6350, 4300};
+inline constexpr int GaugeSegments = 18;
+inline constexpr int GaugeSegmentStep = 200;
+inline constexpr int GaugeSegmentWidth = 150;
+static_assert(GaugeArea.x1 + (GaugeSegments - 1) * GaugeSegmentStep + GaugeSegmentWidth ==
+              GaugeArea.x2);
 
 // All of the game's logic, free of widgets: each handler reads and writes the round
 // variables and paints on the surface, and the window brings its controls and timers in
@@ -44,8 +78,7 @@ public:
     void DrawJumper();
     void ClearGauge();
 
-    // The gauge's segments, and how many of them show now.
-    static constexpr int GaugeSegments = 18;
+    // How many of the gauge's segments show now.
     int litSegments() const;
 
     static std::int16_t platformCountFor(const QString& levelText);
@@ -62,7 +95,6 @@ public:
     // The intervals the timers should run at, in ms; 0 is stopped. A timer runs only while
     // it has something to change on the screen: the gauge timer while the gauge charges, the
     // motion timer from the start of a round until its end.
-    static constexpr int GaugeInterval = 30;
     int Timer1Interval = 0;
     int Timer2Interval = 0;
 

@@ -3,12 +3,13 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/round.h"
+#include "game/title_screen.h"
 
-#include <QApplication>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,18 +23,7 @@ using State = GameStateValue;
 class RoundTest : public ::testing::Test {
 protected:
     RoundTest() : surface(Face), random(1), round(surface, random) {
-        const QFont font = QApplication::font();
-        const QRect result(152, 120, 137, 15);
-        surface.addLabel(
-            {QRect(16, 32, 409, 97), "ZEPA GAME", font, Qt::AlignHCenter, NoColour, 0, true});
-        surface.addLabel(
-            {result, "GAME OVER", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
-        surface.addLabel(
-            {result, "CONGRATULATIONS!", font, Qt::AlignHCenter, rgb(255, 255, 255), 0, false});
-        surface.addLabel(
-            {QRect(112, 168, 97, 25), "LEVEL", font, Qt::AlignLeft, NoColour, 0, true});
-        surface.addLabel(
-            {QRect(224, 96, 177, 17), "Programmed by", font, Qt::AlignLeft, NoColour, 0, true});
+        addGameLabels(surface);
         surface.ClearSurface();
     }
 
@@ -47,8 +37,13 @@ protected:
         round.JumperColor = Blue;
     }
 
-    int resultLabelsShown() const {
-        return int(surface.isLabelVisible(Label2)) + int(surface.isLabelVisible(Label3));
+    // The text of the result shown, as the player reads it; "" for none, and both if both show.
+    std::string resultShown() const {
+        QStringList shown;
+        for (const GameLabel result : {GameOverLabel, CongratulationsLabel})
+            if (surface.isLabelVisible(result))
+                shown << surface.label(result).text;
+        return shown.join(" + ").toStdString();
     }
 
     DrawingSurface surface;
@@ -124,7 +119,7 @@ TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock) 
     EXPECT_EQ(round.GameState, State::Resting);
     EXPECT_EQ(round.PlatformCount, 6);
     EXPECT_EQ(round.Timer2Interval, 150);
-    EXPECT_FALSE(surface.isLabelVisible(Label4));
+    EXPECT_FALSE(surface.isLabelVisible(LevelLabel));
     EXPECT_EQ(round.JumperX, 380);
     EXPECT_EQ(round.JumperY, 3060);
     EXPECT_EQ(surface.ReadPixel(400, 3080), paletteColour(Blue));
@@ -139,11 +134,11 @@ TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewC
     round.click("NORMAL");
     const QImage firstCourse = surface.image().copy();
     round.GameState = State::Finished;
-    surface.showLabel(Label2);
+    surface.showLabel(GameOverLabel);
     round.click("NORMAL");
     EXPECT_EQ(round.GameState, State::Title);
-    EXPECT_FALSE(surface.isLabelVisible(Label2));
-    EXPECT_TRUE(surface.isLabelVisible(Label4));
+    EXPECT_FALSE(surface.isLabelVisible(GameOverLabel));
+    EXPECT_TRUE(surface.isLabelVisible(LevelLabel));
     EXPECT_EQ(surface.image(), title);
 
     round.click("NORMAL");
@@ -287,8 +282,8 @@ struct FlightCase {
     int ticks; // until the flight ended
     State end;
     int endX, endY;
-    std::optional<int> label; // the result label shown
-    std::vector<Seen> seen;   // what the flight left on the field
+    const char* result;     // the result shown, if any
+    std::vector<Seen> seen; // what the flight left on the field
 };
 
 TEST_F(RoundTest, FlightsOnHandMadeScenes) {
@@ -359,7 +354,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          2140,
          3720,
-         Label2,
+         "GAME OVER",
          {}},
         {"rising through a platform onto the goal reaches it",
          {{900, 2000, 1080, 2400, LightGreen}, {1090, 2000, 1300, 2400, LightMagenta}},
@@ -370,7 +365,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          1060,
          2100,
-         Label3,
+         "CONGRATULATIONS!",
          {{1080, 2120, Jumper}}},
         {"coming down onto the goal",
          {{6120, 3100, 6370, 3650, LightMagenta}},
@@ -381,7 +376,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          6180,
          3060,
-         Label3,
+         "CONGRATULATIONS!",
          {{6200, 3080, Jumper}}},
         {"a step longer than a platform passes through it",
          {{700, 2000, 1400, 2400, LightGreen}},
@@ -392,7 +387,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          1000,
          3820,
-         Label2,
+         "GAME OVER",
          {}},
         {"a trail square hides the platform under it",
          {platform, {900, 2000, 1400, 2100, Blue}},
@@ -415,7 +410,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          6500,
          2020,
-         Label2,
+         "GAME OVER",
          {{6460, 2020, Jumper}}},
         {"leaving at the right edge",
          {},
@@ -426,7 +421,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          6500,
          2000,
-         Label2,
+         "GAME OVER",
          {}},
         {"falling below the field",
          {},
@@ -437,7 +432,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          1120,
          3660,
-         Label2,
+         "GAME OVER",
          {{1080, 3620, Jumper}}},
         {"the first place below the field's bottom ends the round undrawn",
          {},
@@ -448,7 +443,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          1060,
          3620,
-         Label2,
+         "GAME OVER",
          {{1080, 3630, White}}},
         {"at the field's top edge the jumper is not drawn, one step below it is",
          {{900, 300, 1400, 700, LightGreen}},
@@ -470,14 +465,14 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
          State::Finished,
          2720,
          3840,
-         Label2,
+         "GAME OVER",
          {}},
     };
     for (const FlightCase& c : cases) {
         SCOPED_TRACE(c.name);
         surface.ClearSurface();
-        surface.hideLabel(Label2);
-        surface.hideLabel(Label3);
+        surface.hideLabel(GameOverLabel);
+        surface.hideLabel(CongratulationsLabel);
         flyFrom(c.x, c.y, c.velocity);
         for (const Painted& p : c.scene)
             surface.FilledBox(p.x1, p.y1, p.x2, p.y2, paletteColour(p.colour));
@@ -495,10 +490,7 @@ TEST_F(RoundTest, FlightsOnHandMadeScenes) {
         EXPECT_EQ(round.GameState, c.end);
         EXPECT_EQ(round.JumperX, c.endX);
         EXPECT_EQ(round.JumperY, c.endY);
-        EXPECT_EQ(resultLabelsShown(), c.label ? 1 : 0);
-        if (c.label) {
-            EXPECT_TRUE(surface.isLabelVisible(*c.label));
-        }
+        EXPECT_EQ(resultShown(), c.result != nullptr ? c.result : "");
 
         const bool landed = c.end == State::Resting;
         EXPECT_EQ(round.Timer2Interval, landed ? 150 : 0); // blinking again, or still
