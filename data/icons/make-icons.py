@@ -12,10 +12,13 @@ The window's own icon, compiled into the program, takes the small sizes as raw R
 find after scanning all of its image plugins.
 
 Run it again after changing a grid: python3 data/icons/make-icons.py
-Only the standard library is used, and the output is byte-for-byte reproducible."""
+Only the standard library is used, and the output is byte-for-byte reproducible.
+With --check it writes nothing and fails unless the committed icons are what it draws (PNGs
+compared by their chunks, the image data decompressed, so that another zlib passes too)."""
 
 import pathlib
 import struct
+import sys
 import zlib
 
 APP_ID = "io.github.zepagame.ZepaGame"
@@ -166,21 +169,45 @@ def png(rows: list[str], scale: int) -> bytes:
     )
 
 
+def chunks(data: bytes) -> list[tuple[bytes, bytes]]:
+    """A PNG's chunks in order, its image data as one decompressed chunk."""
+    found, image, at = [], b"", 8
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at : at + 4])
+        kind, body = data[at + 4 : at + 8], data[at + 8 : at + 8 + length]
+        if kind == b"IDAT":
+            image += body
+        else:
+            found.append((kind, body))
+        at += 12 + length
+    return found + [(b"IDAT", zlib.decompress(image))]
+
+
 def main() -> None:
+    check = sys.argv[1:] == ["--check"]
     root = pathlib.Path(__file__).resolve().parent / "hicolor"
+    stale = []
+
+    def make(target: pathlib.Path, data: bytes, same) -> None:
+        if check:
+            if not target.exists() or not same(target.read_bytes(), data):
+                stale.append(target)
+            return
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(data)
+        print(target.relative_to(root.parent.parent.parent))
+
     for size, (grid, scale) in SIZES.items():
         rows = parse(grid)
         if len(rows) * scale != size:
             raise ValueError(f"the {size}-pixel icon does not fit its grid")
         target = root / f"{size}x{size}" / "apps" / f"{APP_ID}.png"
-        target.parent.mkdir(parents=True, exist_ok=True)
-        target.write_bytes(png(rows, scale))
-        print(target.relative_to(root.parent.parent.parent))
+        make(target, png(rows, scale), lambda old, new: chunks(old) == chunks(new))
         if size in WINDOW_SIZES:
             raw = root.parent / "raw" / f"{size}x{size}.rgba"
-            raw.parent.mkdir(exist_ok=True)
-            raw.write_bytes(b"".join(rgba_rows(rows, scale)))
-            print(raw.relative_to(root.parent.parent.parent))
+            make(raw, b"".join(rgba_rows(rows, scale)), bytes.__eq__)
+    if stale:
+        sys.exit("not what make-icons.py draws: " + ", ".join(map(str, stale)))
 
 
 if __name__ == "__main__":
