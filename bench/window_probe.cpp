@@ -11,7 +11,7 @@
 //       that hyperfine times for startup. Exits non-zero when the picture never shows.
 //
 // Plain xcb and no toolkit, so that the probe costs the measured program next to nothing.
-#include "tests/xcb/x_display.h"
+#include "tests/x_display/x_display.h"
 
 #include <malloc.h>
 #include <signal.h>

@@ -19,7 +19,7 @@ constexpr int Margin = 6;
 
 // The desktop's font, bold. Every property is set on it, so that none follows the window's font
 // when a zoom magnifies that.
-QFont titleFont() {
+QFont barFont() {
     const QFont desktop = QApplication::font();
     QFont font(desktop.family());
     if (desktop.pointSizeF() > 0)
@@ -64,7 +64,7 @@ void CloseButton::paintEvent(QPaintEvent* /*event*/) {
 }
 
 TitleBar::TitleBar(QWidget* window) : QWidget(window), close_(new CloseButton(this)) {
-    setFont(titleFont());
+    setFont(barFont());
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(close_->sizeHint().height() + 2 * Margin);

@@ -17,8 +17,8 @@ using Kind = Desktop::Kind;
 class OnWayland : public ::testing::TestWithParam<Kind> {};
 
 // The game draws no OpenGL, so nothing in it may load Qt's OpenGL buffer integration, which would
-// bring Mesa and LLVM along: some 50 MB for nothing. Under sway, which draws the frame, and
-// under weston and GNOME's mutter, which leave it to the game.
+// bring Mesa and LLVM along: some 50 MB for nothing. On every Wayland desktop, whether it draws
+// the window's frame or leaves it to the game.
 TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
     const auto desktop = Desktop::start(GetParam(), {});
     ASSERT_EQ(desktop->problem().toStdString(), "");

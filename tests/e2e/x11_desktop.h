@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/e2e/driver.h"
-#include "tests/xcb/x_display.h"
+#include "tests/x_display/x_display.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

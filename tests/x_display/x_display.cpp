@@ -1,7 +1,7 @@
 // Windows on an X server read over plain xcb: places, properties, pictures and close requests.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/xcb/x_display.h"
+#include "tests/x_display/x_display.h"
 
 #include <poll.h>
 
