@@ -1,8 +1,8 @@
 # Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
-foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR INSTALLED_FILES APPSTREAMCLI VALIDATE_METAINFO
-        DESKTOP_FILE_VALIDATE)
+foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR INSTALLED_FILES PO_DIR APPSTREAMCLI
+        VALIDATE_METAINFO DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
     endif()
@@ -18,12 +18,23 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-# The one list of installed files, with the prefix and executable folder of this install.
+file(GLOB languages RELATIVE ${PO_DIR} ${PO_DIR}/*.po)
+list(TRANSFORM languages REPLACE "\\.po$" "")
+
+# The one list of installed files, with the prefix and executable folder of this install, and
+# a path with a LANGUAGE folder once for each language.
 file(STRINGS ${INSTALLED_FILES} listed REGEX "^[^#]")
 set(expected)
 foreach(path IN LISTS listed)
     string(REGEX REPLACE "^BINDIR/" "${BINDIR}/" path "${path}")
-    list(APPEND expected usr/${path})
+    if(path MATCHES "/LANGUAGE/")
+        foreach(language IN LISTS languages)
+            string(REPLACE "/LANGUAGE/" "/${language}/" localized "${path}")
+            list(APPEND expected usr/${localized})
+        endforeach()
+    else()
+        list(APPEND expected usr/${path})
+    endif()
 endforeach()
 set(missing)
 foreach(path IN LISTS expected)
@@ -50,7 +61,7 @@ file(STRINGS ${entry} exec_line REGEX "^Exec=")
 if(NOT icon_line STREQUAL "Icon=${APP_ID}" OR NOT exec_line STREQUAL "Exec=/usr/${BINDIR}/zepa-game")
     message(FATAL_ERROR "the desktop entry names '${icon_line}' and '${exec_line}'")
 endif()
-# The entry's keywords come from the metainfo's list, in English and in Japanese.
+# The entry's keywords, in English and in Japanese.
 file(READ ${entry} entry_text)
 string(FIND "${entry_text}" "\nKeywords=jump;jumper;platform;gauge;arcade;\n" english)
 string(FIND "${entry_text}" "\nKeywords[ja]=ジャンプ;ジャンパー;足場;ゲージ;アーケード;\n" japanese)
