@@ -68,15 +68,18 @@ endif()
 if(BUILD_TESTING)
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
     find_program(APPSTREAMCLI appstreamcli REQUIRED)
+    find_program(MSGEN msgen REQUIRED)
+    find_program(MSGFILTER msgfilter REQUIRED)
     # The metainfo as installed, with every language: every error or warning fails but the one
     # the metadata keeps on purpose (no homepage: the game has none); the script names it.
     set(zepa_validate_metainfo ${PROJECT_SOURCE_DIR}/scripts/validate-metainfo.sh)
     add_test(NAME Install.MetainfoValidates
         COMMAND ${zepa_validate_metainfo} validate ${ZEPA_TRANSLATED_METAINFO})
     set_tests_properties(Install.MetainfoValidates PROPERTIES ENVIRONMENT APPSTREAMCLI=${APPSTREAMCLI})
-    # Installs into a scratch folder, checks that every file is where desktops look for it,
-    # validates the installed tree as a whole (metainfo, desktop entry, icons), and checks that
-    # the menu entry starts the installed executable, also in a per-user install.
+    # Installs into a scratch folder, checks that every file is where desktops look for it and
+    # that every language of po/ reaches the entry, the metainfo and the manual page, validates
+    # the installed tree as a whole (metainfo, desktop entry, icons), and checks that the menu
+    # entry starts the installed executable, also in a per-user install.
     add_test(NAME Install.TreeLayout
         COMMAND ${CMAKE_COMMAND}
             -D BUILD_DIR=${PROJECT_BINARY_DIR}
@@ -85,9 +88,23 @@ if(BUILD_TESTING)
             -D BINDIR=${ZEPA_INSTALL_BINDIR}
             -D INSTALLED_FILES=${CMAKE_CURRENT_LIST_DIR}/installed-files.txt
             -D PO_DIR=${PROJECT_SOURCE_DIR}/po
+            -D GZIP=${GZIP}
             -D APPSTREAMCLI=${APPSTREAMCLI}
             -D VALIDATE_METAINFO=${zepa_validate_metainfo}
             -D DESKTOP_FILE_VALIDATE=${DESKTOP_FILE_VALIDATE}
             -P ${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake)
     set_tests_properties(Install.TreeLayout PROPERTIES TIMEOUT 120)
+    # A translator's whole part: one made-up po/xx.po, written from the template into a copy of
+    # the source, reaches the entry, the metainfo and the manual page of that copy's install.
+    add_test(NAME Install.NewLanguage
+        COMMAND ${CMAKE_COMMAND}
+            -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -D WORK_DIR=${PROJECT_BINARY_DIR}/new-language
+            -D GENERATOR=${CMAKE_GENERATOR}
+            -D APP_ID=${ZEPA_APP_ID}
+            -D MSGEN=${MSGEN}
+            -D MSGFILTER=${MSGFILTER}
+            -D GZIP=${GZIP}
+            -P ${CMAKE_CURRENT_LIST_DIR}/NewLanguageCheck.cmake)
+    set_tests_properties(Install.NewLanguage PROPERTIES TIMEOUT 300)
 endif()
