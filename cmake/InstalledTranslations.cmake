@@ -13,7 +13,6 @@ function(zepa_read_language stage app_id language gzip prefix)
     set(man_dir ${stage}/usr/share/man)
     if(language)
         set(key_suffix "\\[${language}\\]")
-        set(xml_lang " xml:lang=\"${language}\"")
         set(man_dir ${man_dir}/${language})
     endif()
 
@@ -30,6 +29,14 @@ function(zepa_read_language stage app_id language gzip prefix)
     # The component's own description comes first; the releases' come after it.
     string(FIND "${metainfo}" "</description>" end)
     string(SUBSTRING "${metainfo}" 0 ${end} component)
+    if(language)
+        zepa_xml_lang_pattern(${language} pattern)
+        if(component MATCHES " xml:lang=\"(${pattern})\"")
+            set(xml_lang " xml:lang=\"${CMAKE_MATCH_1}\"")
+        else()
+            set(component "")
+        endif()
+    endif()
     foreach(element name summary p)
         set(${element} "")
         if(component MATCHES "<${element}${xml_lang}>([^<]*)</${element}>")
@@ -52,6 +59,14 @@ function(zepa_read_language stage app_id language gzip prefix)
         endif()
     endif()
     set(${prefix}_whatis "${whatis}" PARENT_SCOPE)
+endfunction()
+
+# A regular expression for the xml:lang attribute of a language named as po/ names it: gettext
+# 0.21 writes it as it is (pt_BR), newer gettext as a BCP 47 tag, which may add a script
+# (pt-BR, zh-Hans-CN).
+function(zepa_xml_lang_pattern language out)
+    string(REPLACE "_" "([-_][A-Z][a-z][a-z][a-z])?[-_]" pattern "${language}")
+    set(${out} "${pattern}" PARENT_SCOPE)
 endfunction()
 
 # The languages that po/ holds, one for each .po file.
