@@ -1,8 +1,8 @@
-# Test script: installs the build into scratch folders and checks the desktop files are in the standard places, validate, and start the installed executable.
+# Test script: installs the build into scratch folders and checks the desktop files are in the standard places, speak every language of po/, validate, and start the installed executable.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
-foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR INSTALLED_FILES APPSTREAMCLI VALIDATE_METAINFO
-        DESKTOP_FILE_VALIDATE)
+foreach(variable BUILD_DIR STAGE_DIR APP_ID BINDIR INSTALLED_FILES PO_DIR GZIP APPSTREAMCLI
+        VALIDATE_METAINFO DESKTOP_FILE_VALIDATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck.cmake needs -D ${variable}=...")
     endif()
@@ -18,12 +18,23 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-# The one list of installed files, with the prefix and executable folder of this install.
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledTranslations.cmake)
+zepa_po_languages(${PO_DIR} languages)
+
+# The one list of installed files, with the prefix and executable folder of this install, and
+# a path with a LANGUAGE folder once for each language.
 file(STRINGS ${INSTALLED_FILES} listed REGEX "^[^#]")
 set(expected)
 foreach(path IN LISTS listed)
     string(REGEX REPLACE "^BINDIR/" "${BINDIR}/" path "${path}")
-    list(APPEND expected usr/${path})
+    if(path MATCHES "/LANGUAGE/")
+        foreach(language IN LISTS languages)
+            string(REPLACE "/LANGUAGE/" "/${language}/" localized "${path}")
+            list(APPEND expected usr/${localized})
+        endforeach()
+    else()
+        list(APPEND expected usr/${path})
+    endif()
 endforeach()
 set(missing)
 foreach(path IN LISTS expected)
@@ -50,16 +61,51 @@ file(STRINGS ${entry} exec_line REGEX "^Exec=")
 if(NOT icon_line STREQUAL "Icon=${APP_ID}" OR NOT exec_line STREQUAL "Exec=/usr/${BINDIR}/zepa-game")
     message(FATAL_ERROR "the desktop entry names '${icon_line}' and '${exec_line}'")
 endif()
-# The entry's keywords come from the metainfo's list, in English and in Japanese.
-file(READ ${entry} entry_text)
-string(FIND "${entry_text}" "\nKeywords=jump;jumper;platform;gauge;arcade;\n" english)
-string(FIND "${entry_text}" "\nKeywords[ja]=ジャンプ;ジャンパー;足場;ゲージ;アーケード;\n" japanese)
-if(english EQUAL -1 OR japanese EQUAL -1)
-    message(FATAL_ERROR "the desktop entry lacks its English or Japanese keywords:\n${entry_text}")
-endif()
 file(READ ${STAGE_DIR}/usr/share/metainfo/${APP_ID}.metainfo.xml metainfo)
 if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${APP_ID}\\.desktop</launchable>")
     message(FATAL_ERROR "the metainfo does not launch ${APP_ID}.desktop")
+endif()
+
+# Every language of po/ reaches the menu entry, the software centre's listing and the manual
+# page's NAME line, which whatis and apropos show; a page po4a left untranslated keeps the
+# English one.
+zepa_read_language(${STAGE_DIR} ${APP_ID} "" ${GZIP} english)
+set(fields Name Comment Keywords name summary description whatis)
+foreach(field IN LISTS fields)
+    if(english_${field} STREQUAL "")
+        message(FATAL_ERROR "the installed tree has no English ${field}")
+    endif()
+endforeach()
+foreach(language IN LISTS languages)
+    zepa_read_language(${STAGE_DIR} ${APP_ID} ${language} ${GZIP} translated)
+    set(missing)
+    foreach(field IN LISTS fields)
+        if(translated_${field} STREQUAL "")
+            list(APPEND missing ${field})
+        endif()
+    endforeach()
+    if(translated_whatis STREQUAL english_whatis)
+        list(APPEND missing "whatis (the page is English)")
+    endif()
+    if(missing)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "po/${language}.po does not reach the installed tree: no ${missing}")
+    endif()
+endforeach()
+# ... and no other language does: a translation written into data/ by hand would show here.
+file(READ ${entry} entry_text)
+string(REGEX MATCHALL "\n[A-Za-z]+\\[[^=\n]+\\]=" keys "${entry_text}")
+list(TRANSFORM keys REPLACE ".*\\[(.+)\\]=" "\\1")
+string(REGEX MATCHALL "xml:lang=\"[^\"]+\"" attributes "${metainfo}")
+list(TRANSFORM attributes REPLACE "xml:lang=\"(.+)\"" "\\1")
+set(spoken ${keys} ${attributes})
+list(REMOVE_DUPLICATES spoken)
+foreach(language IN LISTS languages)
+    zepa_xml_lang_pattern(${language} pattern)
+    list(FILTER spoken EXCLUDE REGEX "^${pattern}$")
+endforeach()
+if(spoken)
+    message(FATAL_ERROR "the installed entry or metainfo speaks ${spoken}, which po/ lacks")
 endif()
 
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${entry} RESULT_VARIABLE result)

@@ -7,9 +7,10 @@ set -euo pipefail
 # qt6-wayland: Qt's platform plugin for a native Wayland session; without it Qt falls back to X11
 # through Xwayland. pkg-config and libwayland-dev: the game asks a Wayland compositor whether it
 # draws window frames, which keeps Qt from loading OpenGL there (without them the game builds
-# without that question).
+# without that question). gettext, po4a and appstream's ITS rules merge po/'s translations into
+# the menu entry, the metainfo and the manual page.
 play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev libgl-dev
-    fonts-ipafont-gothic fonts-dejavu-core)
+    fonts-ipafont-gothic fonts-dejavu-core gettext po4a appstream)
 # The end-to-end tests reach real display servers: Xvfb alone and under openbox, a headless
 # sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
 # libwayland-dev, from play), and two compositors that leave window frames to the program,
@@ -27,7 +28,7 @@ test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfin
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
     dbus-daemon at-spi2-core libatspi2.0-dev
-    desktop-file-utils appstream appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
+    desktop-file-utils appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
 
 [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || test+=(libkscreen-bin)
 

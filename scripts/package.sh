@@ -123,10 +123,15 @@ done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [ "$recommends" = qt6-wayland ] || fail "Recommends is not qt6-wayland: $recommends"
 # The files of cmake/installed-files.txt, which the build's Install.TreeLayout test holds
-# `cmake --install` to, under /usr with the executable in /usr/games, and nothing else.
+# `cmake --install` to, under /usr with the executable in /usr/games and a LANGUAGE folder for
+# each po/LANGUAGE.po, and nothing else.
 app=io.github.zepagame.ZepaGame
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort >"$work/files"
-grep -v '^#' cmake/installed-files.txt | sed 's|^BINDIR/|games/|; s|^|usr/|' | sort | diff -u - "$work/files" ||
+listed=$(grep -v '^#' cmake/installed-files.txt)
+{
+    grep -v /LANGUAGE/ <<<"$listed"
+    for po in po/*.po; do grep /LANGUAGE/ <<<"$listed" | sed "s|/LANGUAGE/|/$(basename "$po" .po)/|"; done
+} | sed 's|^BINDIR/|games/|; s|^|usr/|' | sort | diff -u - "$work/files" ||
     fail "the package's files differ from the installed tree's (- missing, + unexpected)"
 dpkg-deb -x "$deb" "$work/stage"
 desktop="$work/stage/usr/share/applications/$app.desktop"
