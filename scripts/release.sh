@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes a release: sets the version, writes the release notes into the Debian changelog and the software centre's metadata, dates the manual page, runs every test, then commits and tags.
+# Makes a release: sets the version, writes the release notes into the Debian changelog and the software centre's metadata, dates the manual page, brings the translations' templates up to date, runs every test, then commits and tags.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
@@ -48,6 +48,10 @@ mv "$metainfo.new" "$metainfo"
 sed -i "s/^\.TH ZEPA-GAME 6 [^ ]* \"zepa-game [^\"]*\"/.TH ZEPA-GAME 6 $day \"zepa-game $version\"/" \
     data/zepa-game.6
 
+# The po files get the new texts to translate (the notes and the manual page's title line).
+scripts/deps.sh test
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target update-po
 scripts/test.sh
 git commit -q -a -m "Release $version" -m "$(printf -- '- %s\n' "${notes[@]}")"
 git tag -a "v$version" -m "ZEPA GAME $version"
