@@ -131,7 +131,7 @@ QAccessible::Role resultRole() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     return QAccessible::StaticText;
 #else
-    return QAccessible::AlertMessage;
+    return QAccessible::Notification;
 #endif
 }
 

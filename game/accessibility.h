@@ -61,7 +61,8 @@ void relabel(QAbstractButton& button, const QString& caption, const QString& des
 
 // The role of the stand-ins for a round's result. Where Qt can announce (6.8 on), they are plain
 // captions and the result is announced as it shows; before that, Qt's AT-SPI bridge passes on
-// neither announcements nor alert events, and a screen reader speaks an alert as it is shown.
+// neither announcements nor alert events, and a screen reader speaks a notification as it is
+// shown.
 QAccessible::Role resultRole();
 // Says the result that has just been shown, where Qt announces; elsewhere showing it said it.
 void announceResult(CaptionStandIn& result);
