@@ -5,6 +5,7 @@
 
 #include "game/game_window.h"
 
+#include <QAbstractButton>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
@@ -52,6 +53,27 @@ QAccessibleInterface* accessibleInterfaceFor(const QString& className, QObject* 
     return nullptr;
 }
 
+// Qt 6.8 tells a screen reader a widget's new name and description, and Orca speaks the focused
+// widget's new name, and its description where only that changed. Qt 6.4's AT-SPI bridge tells
+// only that they changed, and Orca 43 then says nothing of it. What Orca 43 does speak, whole, is
+// the focus moving to another object: so there the focused widget's accessible object is
+// replaced by a new one, which is given the focus. The old one no longer answers, so Orca tells
+// the two apart even where the caption stays the same. The keyboard focus stays where it was.
+void presentAgain(QWidget& focused) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleEvent gone(&focused, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
+    QAccessible::deleteAccessibleInterface(
+        QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&focused)));
+    QAccessibleEvent created(&focused, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
+    QAccessibleEvent focus(&focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+#else
+    Q_UNUSED(focused);
+#endif
+}
+
 // Stand-ins lie over the surface: clicks go through them to whatever is below, and they never
 // take the focus.
 void standIn(QWidget& widget) {
@@ -94,11 +116,22 @@ void GaugeStandIn::paintEvent(QPaintEvent* /*event*/) {
     // The surface shows the segments.
 }
 
+void relabel(QAbstractButton& button, const QString& caption, const QString& description) {
+    if (button.text() == caption && button.accessibleDescription() == description)
+        return;
+    // Asked before the change: a button that takes the focus afterwards is presented then.
+    const bool focused = QAccessible::isActive() && button.hasFocus();
+    button.setText(caption);
+    button.setAccessibleDescription(description);
+    if (focused)
+        presentAgain(button);
+}
+
 QAccessible::Role resultRole() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     return QAccessible::StaticText;
 #else
-    return QAccessible::AlertMessage;
+    return QAccessible::Notification;
 #endif
 }
 

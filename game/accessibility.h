@@ -1,5 +1,6 @@
 // What a screen reader finds in the window besides its controls: the captions and the power gauge,
-// which exist only as pixels on the surface, each with a stand-in object of its own.
+// which exist only as pixels on the surface, each with a stand-in object of its own; and how it
+// hears the main button change with the round.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
@@ -7,6 +8,8 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QWidget>
+
+class QAbstractButton;
 
 namespace zepa {
 
@@ -52,9 +55,14 @@ private:
     int lit_ = 0;
 };
 
+// Gives the button a new caption and what it now does, and has a screen reader say them where the
+// button has the focus.
+void relabel(QAbstractButton& button, const QString& caption, const QString& description);
+
 // The role of the stand-ins for a round's result. Where Qt can announce (6.8 on), they are plain
 // captions and the result is announced as it shows; before that, Qt's AT-SPI bridge passes on
-// neither announcements nor alert events, and a screen reader speaks an alert as it is shown.
+// neither announcements nor alert events, and a screen reader speaks a notification as it is
+// shown.
 QAccessible::Role resultRole();
 // Says the result that has just been shown, where Qt announces; elsewhere showing it said it.
 void announceResult(CaptionStandIn& result);

@@ -302,8 +302,7 @@ void Form1::sync() {
     const GameStateValue state = round_.GameState;
     if (state != shownState_) {
         shownState_ = state;
-        Command1_->setText(captionFor(state));
-        Command1_->setAccessibleDescription(mainButtonDescription(state));
+        relabel(*Command1_, captionFor(state), mainButtonDescription(state));
         const bool title = state == GameStateValue::Title;
         Combo1_->setVisible(title);
         Command2_->setVisible(title);

@@ -24,10 +24,12 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # decoration; Debian 13's KWin takes a display scale only from KDE's display tool,
 # kscreen-doctor (libkscreen-bin), where Debian 12's takes it on its command line.
 # bench/run.sh times with hyperfine and reads its and Google Benchmark's JSON with jq.
+# Orca itself speaks in the end-to-end tests, through speech-dispatcher and espeak-ng into a
+# PulseAudio sink that plays nowhere.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine jq
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
-    dbus-daemon at-spi2-core libatspi2.0-dev
+    dbus-daemon at-spi2-core libatspi2.0-dev orca speech-dispatcher-espeak-ng pulseaudio
     desktop-file-utils appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
 
 [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || test+=(libkscreen-bin)

@@ -66,7 +66,7 @@ std::vector<Object> childrenOf(AtspiAccessible* object) {
 }
 
 // What a screen reader hears as a round's result: an announcement (object:announcement) carrying
-// the text, or an alert that shows (object:state-changed:showing) with the text as its name.
+// the text, or a notification that shows (object:state-changed:showing) with the text as its name.
 struct Heard {
     std::vector<std::string> results;
     std::vector<std::string> valueChanges; // the names of the objects whose value moved
@@ -80,7 +80,7 @@ void listen(AtspiEvent* event, void* data) {
             heard.results.emplace_back(g_value_get_string(&event->any_data));
     } else if (type.starts_with("object:state-changed:showing")) {
         if (event->source != nullptr && event->detail1 == 1 &&
-            roleOf(event->source) == ATSPI_ROLE_ALERT)
+            roleOf(event->source) == ATSPI_ROLE_NOTIFICATION)
             heard.results.push_back(nameOf(event->source));
     } else if (type.starts_with("object:property-change:accessible-value") &&
                event->source != nullptr) {
