@@ -104,16 +104,17 @@ void SurfaceView::paintSharpLabels(QPainter& painter, const QRegion& exposed, qr
     }
 }
 
-// A label's whole box at the display's resolution, written once for each scale. Written anew
-// with every repaint, Qt 6.11 placed a centred title a thirtieth of a device pixel further left
-// from the second time on (its letters' widths, read back from its glyph cache, add up a little
-// differently), so that the title showed one way or the other from run to run, by whether it
-// had been repainted before the player saw it.
+// A label's whole box at the display's resolution, written once for each zoom and ratio.
+// Written anew with every repaint, Qt 6.11 placed a centred title a thirtieth of a device pixel
+// further left from the second time on (its letters' widths, read back from its glyph cache, add
+// up a little differently), so that the title showed one way or the other from run to run, by
+// whether it had been repainted before the player saw it.
 const QImage& SurfaceView::sharpLabel(int index, qreal ratio) const {
     const qreal scale = zoom_ * ratio;
-    if (scale != sharpScale_) {
+    if (zoom_ != sharpZoom_ || ratio != sharpRatio_) {
         sharpLabels_.assign(static_cast<std::size_t>(surface_.labelCount()), QImage());
-        sharpScale_ = scale;
+        sharpZoom_ = zoom_;
+        sharpRatio_ = ratio;
     }
     QImage& sharp = sharpLabels_.at(static_cast<std::size_t>(index));
     if (!sharp.isNull())

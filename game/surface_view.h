@@ -37,10 +37,12 @@ private:
 
     const DrawingSurface& surface_;
     int zoom_ = 1;
-    // Each label's letters at the display's resolution, written once for the scale in
-    // sharpScale_; what painting keeps so that it need not write them again.
+    // Each label's letters at the display's resolution, written once for the zoom and the
+    // display's ratio they were written at; what painting keeps so that it need not write them
+    // again.
     mutable std::vector<QImage> sharpLabels_;
-    mutable qreal sharpScale_ = 0;
+    mutable int sharpZoom_ = 0;
+    mutable qreal sharpRatio_ = 0;
 };
 
 } // namespace zepa
