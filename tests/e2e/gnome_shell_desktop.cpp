@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -133,10 +135,9 @@ public:
             },
             StartWait);
         const QStringList monitor =
-            eval("(m => [m.x, m.y, m.width, m.height, global.display.get_monitor_scale(m.index)]"
-                 ".join(' '))(Main.layoutManager.primaryMonitor)")
-                .remove('"')
-                .split(' ');
+            evalWords("(m => [m.x, m.y, m.width, m.height, "
+                      "global.display.get_monitor_scale(m.index)].join(' '))"
+                      "(Main.layoutManager.primaryMonitor)");
         if (!settled || monitor.size() != 5) {
             problem_ = QStringLiteral("GNOME Shell did not settle: ") + log();
             return;
@@ -176,15 +177,13 @@ public:
         // The window that has the keyboard focus, as a new window gets it a moment after it
         // shows: until then keys would go nowhere. Its frame is the whole surface, the game's
         // own title bar included.
-        const QStringList seen =
-            eval(QStringLiteral("global.get_window_actors().map(a => a.meta_window)"
-                                ".filter(w => w.get_pid() === %1 && w.has_focus())"
-                                ".map(w => { const r = w.get_frame_rect(); "
-                                "return [r.x, r.y, r.width, r.height, w.get_title()].join(' '); })"
-                                ".join('')")
-                     .arg(pid))
-                .remove('"')
-                .split(' ');
+        const QStringList seen = evalWords(
+            QStringLiteral("global.get_window_actors().map(a => a.meta_window)"
+                           ".filter(w => w.get_pid() === %1 && w.has_focus())"
+                           ".map(w => { const r = w.get_frame_rect(); "
+                           "return [r.x, r.y, r.width, r.height, w.get_title()].join(' '); })"
+                           ".join('')")
+                .arg(pid));
         if (seen.size() < 4)
             return std::nullopt;
         const QRect frame(seen[0].toInt(), seen[1].toInt(), seen[2].toInt(), seen[3].toInt());
@@ -328,6 +327,12 @@ private:
         if (reply.type() != QDBusMessage::ReplyMessage || !reply.arguments().value(0).toBool())
             return {};
         return reply.arguments().value(1).toString();
+    }
+
+    // The words of a text the JavaScript gives, blanks at its ends kept.
+    QStringList evalWords(const QString& code) const {
+        const QJsonDocument text = QJsonDocument::fromJson(("[" + eval(code) + "]").toUtf8());
+        return text.array().at(0).toString().split(' ');
     }
 
     bool notify(const char* method, const QVariantList& arguments) {
