@@ -67,16 +67,21 @@ QtMessageHandler& replacedHandler() {
     return handler;
 }
 
-// Qt 6.8 on Wayland, at a fractional scale, learns the window's scale after it has cached the
-// old one, corrects its cache on the next repaint, and reports that on standard error asking for
-// a Qt bug report ("The cached device pixel ratio value was stale on window update. Please file
-// a QTBUG ..."). The picture is drawn at the right scale all the same; the report is Qt's note
-// to its own developers, not something a player can act on, so it is dropped. Every other
-// message goes where it went before.
-void dropQtsOwnStaleRatioReport(QtMsgType type, const QMessageLogContext& context,
-                                const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String(
-                                    "The cached device pixel ratio value was stale on window")))
+// Qt's notes to the developers of Qt and of compositors, which a player can do nothing about:
+// - Qt 6.8 on Wayland, at a fractional scale, learns the window's scale after it has cached the
+//   old one, corrects its cache on the next repaint, and reports that asking for a Qt bug report
+//   ("The cached device pixel ratio value was stale on window update. Please file a QTBUG ...").
+//   The picture is drawn at the right scale all the same.
+// - sway 1.12 tells the game's window twice that it lost the keyboard when the seat's last
+//   keyboard goes away (a virtual one ending, a keyboard unplugged); Qt 6.11 ignores the second
+//   and says so ("Ignoring unexpected wl_keyboard.leave event ... most likely a compositor bug").
+// They are dropped; every other message goes where it went before.
+void dropQtsNotesToDevelopers(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtWarningMsg &&
+        (message.startsWith(
+             QLatin1String("The cached device pixel ratio value was stale on window")) ||
+         message.startsWith(QLatin1String("Ignoring unexpected wl_keyboard.leave event"))))
         return;
     if (replacedHandler() != nullptr)
         replacedHandler()(type, context, message);
@@ -97,7 +102,7 @@ void dropQtsOwnStaleRatioReport(QtMsgType type, const QMessageLogContext& contex
 } // namespace
 
 int main(int argc, char* argv[]) {
-    replacedHandler() = qInstallMessageHandler(dropQtsOwnStaleRatioReport);
+    replacedHandler() = qInstallMessageHandler(dropQtsNotesToDevelopers);
     QApplication app(argc, argv);
     const bool ownTitleBar = drawsOwnTitleBar();
 

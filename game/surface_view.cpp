@@ -90,31 +90,51 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
 // written again at the display's resolution over the pixels where the label still shows, and
 // only there: whatever the game painted over a label shows as it is on the surface.
 void SurfaceView::paintSharpLabels(QPainter& painter, const QRegion& exposed, qreal ratio) const {
-    const qreal scale = zoom_ * ratio;
     const QTransform magnify = QTransform::fromScale(zoom_, zoom_);
     for (int index = 0; index < surface_.labelCount(); ++index) {
         const QRegion shows = magnify.map(surface_.labelShows(index)) & exposed;
         if (shows.isEmpty())
             continue;
-        // Written in surface pixels into a picture at the display's resolution and with the
-        // surface's density, so that point sizes mean what they mean on the surface.
-        const QRect device = devicePixels(shows.boundingRect(), ratio);
-        QImage sharp(device.size(), QImage::Format_RGB32);
-        sharp.setDotsPerMeterX(surface_.image().dotsPerMeterX());
-        sharp.setDotsPerMeterY(surface_.image().dotsPerMeterY());
-        sharp.setDevicePixelRatio(scale);
-        sharp.fill(QColor::fromRgb(static_cast<QRgb>(surface_.labelBackground(index))));
-        {
-            QPainter letters(&sharp);
-            letters.translate(-QPointF(device.topLeft()) / scale);
-            surface_.drawLabelText(letters, index);
-        }
-        sharp.setDevicePixelRatio(ratio);
+        const QRect box = surface_.label(index).rect.intersected(surface_.image().rect());
         painter.save();
         painter.setClipRegion(shows);
-        painter.drawImage(QPointF(device.topLeft()) / ratio, sharp);
+        painter.drawImage(QPointF(devicePixels(magnify.mapRect(box), ratio).topLeft()) / ratio,
+                          sharpLabel(index, ratio));
         painter.restore();
     }
+}
+
+// A label's whole box at the display's resolution, written once for each zoom and ratio.
+// Written anew with every repaint, Qt 6.11 placed a centred title a thirtieth of a device pixel
+// further left from the second time on (its letters' widths, read back from its glyph cache, add
+// up a little differently), so that the title showed one way or the other from run to run, by
+// whether it had been repainted before the player saw it.
+const QImage& SurfaceView::sharpLabel(int index, qreal ratio) const {
+    const qreal scale = zoom_ * ratio;
+    if (zoom_ != sharpZoom_ || ratio != sharpRatio_) {
+        sharpLabels_.assign(static_cast<std::size_t>(surface_.labelCount()), QImage());
+        sharpZoom_ = zoom_;
+        sharpRatio_ = ratio;
+    }
+    QImage& sharp = sharpLabels_.at(static_cast<std::size_t>(index));
+    if (!sharp.isNull())
+        return sharp;
+    // Written in surface pixels into a picture at the display's resolution and with the
+    // surface's density, so that point sizes mean what they mean on the surface.
+    const QRect box = surface_.label(index).rect.intersected(surface_.image().rect());
+    const QRect device = devicePixels(QTransform::fromScale(zoom_, zoom_).mapRect(box), ratio);
+    sharp = QImage(device.size(), QImage::Format_RGB32);
+    sharp.setDotsPerMeterX(surface_.image().dotsPerMeterX());
+    sharp.setDotsPerMeterY(surface_.image().dotsPerMeterY());
+    sharp.setDevicePixelRatio(scale);
+    sharp.fill(QColor::fromRgb(static_cast<QRgb>(surface_.labelBackground(index))));
+    {
+        QPainter letters(&sharp);
+        letters.translate(-QPointF(device.topLeft()) / scale);
+        surface_.drawLabelText(letters, index);
+    }
+    sharp.setDevicePixelRatio(ratio);
+    return sharp;
 }
 
 } // namespace zepa

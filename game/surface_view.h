@@ -5,7 +5,10 @@
 
 #include "drawing/surface.h"
 
+#include <QImage>
 #include <QWidget>
+
+#include <vector>
 
 namespace zepa {
 
@@ -30,9 +33,16 @@ protected:
 
 private:
     void paintSharpLabels(QPainter& painter, const QRegion& exposed, qreal ratio) const;
+    const QImage& sharpLabel(int index, qreal ratio) const;
 
     const DrawingSurface& surface_;
     int zoom_ = 1;
+    // Each label's letters at the display's resolution, written once for the zoom and the
+    // display's ratio they were written at; what painting keeps so that it need not write them
+    // again.
+    mutable std::vector<QImage> sharpLabels_;
+    mutable int sharpZoom_ = 0;
+    mutable qreal sharpRatio_ = 0;
 };
 
 } // namespace zepa

@@ -33,6 +33,12 @@ test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfin
     desktop-file-utils appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
 
 [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || test+=(libkscreen-bin)
+# GNOME 49 took mutter's nested mode away: after Debian 13, GNOME is tested as GNOME Shell,
+# headless, with PipeWire for the screen cast its remote desktop input places the pointer in.
+case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
+bookworm | trixie) ;;
+*) test+=(gnome-shell pipewire-bin) ;;
+esac
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;

@@ -238,10 +238,20 @@ Shot Game::shot() {
 }
 
 Shot Game::waitFor(const std::function<bool(const Shot&)>& condition, int milliseconds) {
+    // Where the window stands is read again a few times a second, not for every picture: some
+    // desktops take longer to tell it than to take the picture (nested mutter compares the whole
+    // screen with the empty desktop), and the gauge shows some of its states for one tick of 30 ms
+    // only, which pictures taken too slowly on a busy machine missed for seconds on end.
+    constexpr auto PlaceAge = std::chrono::milliseconds(250);
     Shot last;
+    auto placeRead = Clock::now() - PlaceAge;
     waitUntil(
         [&] {
-            last = shot();
+            if (Clock::now() - placeRead >= PlaceAge) {
+                refresh();
+                placeRead = Clock::now();
+            }
+            last = Shot(desktop_.grab(place()));
             return last.valid() && condition(last);
         },
         milliseconds);

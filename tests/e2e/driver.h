@@ -129,6 +129,7 @@ protected:
     static std::unique_ptr<Desktop> startSway(const Options& options);
     static std::unique_ptr<Desktop> startWeston(const Options& options);
     static std::unique_ptr<Desktop> startMutter(const Options& options);
+    static std::unique_ptr<Desktop> startGnomeShell(const Options& options);
     static std::unique_ptr<Desktop> startKWin(const Options& options);
 
     QString problem_;

@@ -30,6 +30,22 @@ public:
         busAddress_ = startBus();
         if (busAddress_.isEmpty())
             return;
+        // At a fractional scale a logical place may lie between device pixels. KWin's OpenGL
+        // compositor, which Plasma uses wherever there is a GPU, draws every window snapped to
+        // the device pixels; its software one, all the test's KWin has, draws it where it lies,
+        // picking the nearest of the program's pixels: on a half pixel (where KWin 6.7 opens the
+        // game at 125%) one device column of the game's picture is left out (docs/design.md).
+        // The game opens here where its pixels fall on whole device pixels at 125%, 150% and
+        // 175%, as a window rule of Plasma's puts it.
+        if (options.scale != std::floor(options.scale) &&
+            !writeFile(folder_.filePath(QStringLiteral("config/kwinrulesrc")),
+                       "[General]\ncount=1\nrules=zepa\n"
+                       "[zepa]\nDescription=ZEPA GAME on whole device pixels\n"
+                       "wmclass=io.github.zepagame.ZepaGame\nwmclassmatch=1\n"
+                       "position=96,96\npositionrule=3\n")) {
+            problem_ = QStringLiteral("cannot write KWin's window rules");
+            return;
+        }
         QProcessEnvironment variables = inSession(compositorEnvironment());
         QString program;
         std::tie(program, plasma5_) = runnableKWin(variables);

@@ -6,6 +6,7 @@
 #include "tests/e2e/nested_desktop.h"
 
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <utility>
@@ -191,6 +192,14 @@ std::unique_ptr<Desktop> Desktop::startWeston(const Options& options) {
 }
 
 std::unique_ptr<Desktop> Desktop::startMutter(const Options& options) {
+    // GNOME 49 took mutter's nested mode away; from then on GNOME is tested as it runs without a
+    // display of its own, headless, and as GNOME Shell.
+    QProcess help;
+    help.setProcessChannelMode(QProcess::MergedChannels);
+    help.start(QStringLiteral("mutter"), {"--help"});
+    const bool nests = help.waitForFinished(StartWait) && help.readAll().contains("--nested");
+    if (!nests && !QStandardPaths::findExecutable(QStringLiteral("gnome-shell")).isEmpty())
+        return startGnomeShell(options);
     return std::make_unique<MutterDesktop>(options);
 }
 

@@ -29,6 +29,50 @@ inline bool writeFile(const QString& path, const QByteArray& text) {
            file.write(text) == text.size();
 }
 
+// A window whose whole surface the compositor knows, the game's own title bar and all. The game's
+// area is its lower part, as wide as the surface and in the game's proportions; the bar above it
+// is the window's frame.
+inline std::optional<Desktop::Window> windowOf(const QRect& frame, const QString& title,
+                                               qint64 pid) {
+    const int height = frame.width() * S::Height / S::Width;
+    if (frame.width() < S::Width || frame.height() < height)
+        return std::nullopt;
+    const QRect place(frame.left(), frame.bottom() - height + 1, frame.width(), height);
+    // The compositor names no window by a number of its own; the process's serves.
+    return Desktop::Window{place, frame, title, quint64(pid)};
+}
+
+// Moves a window as a player moves it: by dragging its title bar, and again from where it
+// ended if it did not end there.
+inline bool dragTitleBar(Desktop& desktop, Desktop::Window window, QPoint topLeft) {
+    // The game answers the press by asking the compositor to move the window; pointer motion
+    // before the compositor has begun the move is lost to it, or makes it take a later place for
+    // the start of the drag. It takes longer on a busy machine: the pause grows with each try.
+    for (int pause = 300; pause <= 2400; pause *= 2) {
+        // A quarter of the way along, clear of the buttons at either end and of the title.
+        const QPoint grip(window.frame.left() + window.frame.width() / 4,
+                          (window.frame.top() + window.place.top()) / 2);
+        if (!desktop.movePointer(grip) || !desktop.press(Button::Left))
+            return false;
+        QThread::msleep(pause);
+        const QPoint to = grip + topLeft - window.frame.topLeft();
+        const bool moved = desktop.movePointer((grip + to) / 2) && desktop.movePointer(to);
+        if (!desktop.release(Button::Left) || !moved)
+            return false;
+        std::optional<Desktop::Window> now;
+        if (waitUntil(
+                [&] {
+                    now = desktop.findWindow(qint64(window.id));
+                    return now && now->frame.topLeft() == topLeft;
+                },
+                LongWait / 3))
+            return true;
+        if (now)
+            window = *now;
+    }
+    return false;
+}
+
 // A compositor in an X window that fills a private X server. The X screen is one column wider
 // than that window, and the pointer waits in that column while the compositor starts: weston
 // follows the X pointer by its motion from where it last entered the window, so the pointer
@@ -67,26 +111,8 @@ public:
         return run("xdotool", QStringList{"key"} + keys.split(' ', Qt::SkipEmptyParts)).has_value();
     }
 
-    // As a player moves it: by dragging its title bar.
     bool moveWindow(const Window& window, QPoint topLeft) override {
-        // A quarter of the way along, clear of the buttons at either end and of the title.
-        const QPoint grip(window.frame.left() + window.frame.width() / 4,
-                          (window.frame.top() + window.place.top()) / 2);
-        if (!movePointer(grip) || !press(Button::Left))
-            return false;
-        // The game answers the press by asking the compositor to move the window; pointer
-        // motion before the compositor has begun the move would be lost to it.
-        QThread::msleep(300);
-        const QPoint to = grip + topLeft - window.frame.topLeft();
-        const bool moved = movePointer((grip + to) / 2) && movePointer(to);
-        if (!release(Button::Left) || !moved)
-            return false;
-        return waitUntil(
-            [&] {
-                const std::optional<Window> now = findWindow(qint64(window.id));
-                return now && now->frame.topLeft() == topLeft;
-            },
-            LongWait);
+        return dragTitleBar(*this, window, topLeft);
     }
 
     bool programsPlaceWindows() const override { return false; }
@@ -130,18 +156,6 @@ protected:
     }
 
     QString socket() const { return runtime_.filePath(QStringLiteral("wayland-zepa")); }
-
-    // The compositor knows the window's surface, the game's own title bar and all. The game's
-    // area is its lower part, as wide as the surface and in the game's proportions; the bar
-    // above it is the window's frame.
-    static std::optional<Window> windowOf(const QRect& frame, const QString& title, qint64 pid) {
-        const int height = frame.width() * S::Height / S::Width;
-        if (frame.width() < S::Width || frame.height() < height)
-            return std::nullopt;
-        const QRect place(frame.left(), frame.bottom() - height + 1, frame.width(), height);
-        // The compositor names no window by a number of its own; the process's serves.
-        return Window{place, frame, title, quint64(pid)};
-    }
 
     // Starts the compositor; ready once the condition holds.
     void start(const QString& program, const QStringList& arguments,

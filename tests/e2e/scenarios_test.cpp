@@ -343,9 +343,10 @@ TEST_P(OnEveryDesktop, AtFractionalScalesEveryGamePixelKeepsItsWeight) {
         std::set<int> gapsMeasured;
         double worst = 0;
         std::string worstAt = "nothing measured";
+        QImage shown;
         waitUntil(
             [&] {
-                const QImage shown = picture();
+                shown = picture();
                 for (int y = int(std::ceil((Gauge.top() + 1) * scale));
                      y < int((Gauge.bottom() - 1) * scale); ++y) {
                     std::vector<bool> lit(GaugeSegments);
@@ -380,6 +381,7 @@ TEST_P(OnEveryDesktop, AtFractionalScalesEveryGamePixelKeepsItsWeight) {
                 return gapsMeasured.size() >= GaugeSegments - 1;
             },
             LongWait);
+        save(Shot(shown), QStringLiteral("gauge-at-%1").arg(scale));
         EXPECT_GE(gapsMeasured.size(), 8U) << "the gauge was seen too little lit to measure";
         EXPECT_LE(worst, 0.05) << "the worst weight, against its size: " << worstAt;
         EXPECT_TRUE(wroteNothing(*game));

@@ -61,9 +61,11 @@ TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyAClose
         }
 
         const QRect frame = game.frame(), place = game.place();
-        ASSERT_GE(place.top() - frame.top(), 20 * scale) << "no title bar above the game";
+        ASSERT_GT(place.top(), frame.top()) << "no title bar above the game";
         const QImage bar =
             desktop->grab(QRect(frame.topLeft(), QPoint(frame.right(), place.top() - 1)));
+        // In device pixels, whatever units the desktop places windows in.
+        ASSERT_GE(bar.height(), 20 * scale) << "no title bar above the game";
         save(Shot(bar), QStringLiteral("title-bar-%1-%2")
                             .arg(QString::fromStdString(Desktop::name(GetParam())))
                             .arg(scale));
