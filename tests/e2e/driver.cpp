@@ -87,39 +87,6 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
     return true;
 }
 
-std::string Desktop::name(Kind kind) {
-    switch (kind) {
-    case Kind::Xvfb:
-        return "Xvfb";
-    case Kind::Openbox:
-        return "Openbox";
-    case Kind::Sway:
-        return "Sway";
-    case Kind::Weston:
-        return "Weston";
-    case Kind::Mutter:
-        return "Mutter";
-    case Kind::KWin:
-        return "KWin";
-    }
-    return "?";
-}
-
-std::unique_ptr<Desktop> Desktop::start(Kind kind, const Options& options) {
-    switch (kind) {
-    case Kind::Sway:
-        return startSway(options);
-    case Kind::Weston:
-        return startWeston(options);
-    case Kind::Mutter:
-        return startMutter(options);
-    case Kind::KWin:
-        return startKWin(options);
-    default:
-        return startX11(kind, options);
-    }
-}
-
 Shot::Shot(QImage picture) : image(std::move(picture)) {
     const int f = image.width() / S::Width;
     if (f > 0 && image.width() == f * S::Width && image.height() == f * S::Height)

@@ -50,8 +50,7 @@ enum class Button { Left, Right };
 // A display server of the test's own, with the tools that play on it.
 class Desktop {
 public:
-    // Mutter (GNOME's) and Weston leave window frames to the program, KWin (KDE Plasma's) draws
-    // them; each runs in a window of its own on a private Xvfb, which gives it input.
+    // The desktops of desktops.cpp's table, where each is described.
     enum class Kind { Xvfb, Openbox, Sway, Weston, Mutter, KWin };
     struct Options {
         QSize resolution{1024, 768};
@@ -124,13 +123,8 @@ public:
     virtual std::vector<Closing> closings() const = 0;
 
 protected:
-    explicit Desktop(Kind kind) : kind_(kind) {}
-    static std::unique_ptr<Desktop> startX11(Kind kind, const Options& options);
-    static std::unique_ptr<Desktop> startSway(const Options& options);
-    static std::unique_ptr<Desktop> startWeston(const Options& options);
-    static std::unique_ptr<Desktop> startMutter(const Options& options);
-    static std::unique_ptr<Desktop> startGnomeShell(const Options& options);
-    static std::unique_ptr<Desktop> startKWin(const Options& options);
+    // Looks for the programs the desktop needs (desktops.cpp); problem() names one missing.
+    explicit Desktop(Kind kind);
 
     QString problem_;
 

@@ -2,6 +2,7 @@
 // headless on a virtual monitor, seen and played through the interfaces GNOME offers for that.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/e2e/desktops.h"
 #include "tests/e2e/nested_desktop.h"
 
 #include <QDBusConnection>
@@ -72,7 +73,9 @@ public:
     explicit GnomeShellDesktop(const Options& options)
         : Desktop(Kind::Mutter), scale_(options.scale),
           monitor_(screenOffering(options.resolution, options.scale)) {
-        for (const char* tool : {"gnome-shell", "pipewire", "dbus-daemon"})
+        if (!problem_.isEmpty())
+            return;
+        for (const char* tool : {"gnome-shell", "pipewire"})
             if (QStandardPaths::findExecutable(tool).isEmpty()) {
                 problem_ = QStringLiteral("%1 is not installed (scripts/deps.sh test installs it)")
                                .arg(tool);
@@ -397,7 +400,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> Desktop::startGnomeShell(const Options& options) {
+std::unique_ptr<Desktop> startGnomeShell(const Desktop::Options& options) {
     return std::make_unique<GnomeShellDesktop>(options);
 }
 

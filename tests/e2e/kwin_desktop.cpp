@@ -2,6 +2,7 @@
 // other nested compositors, but drawing window frames itself, as in a Plasma session.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/e2e/desktops.h"
 #include "tests/e2e/nested_desktop.h"
 
 #include <QDBusConnection>
@@ -243,7 +244,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> Desktop::startKWin(const Options& options) {
+std::unique_ptr<Desktop> startKWin(const Desktop::Options& options) {
     return std::make_unique<KWinDesktop>(options);
 }
 

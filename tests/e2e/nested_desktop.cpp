@@ -4,6 +4,7 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/nested_desktop.h"
+#include "tests/e2e/desktops.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -187,11 +188,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> Desktop::startWeston(const Options& options) {
+std::unique_ptr<Desktop> startWeston(const Desktop::Options& options) {
     return std::make_unique<WestonDesktop>(options);
 }
 
-std::unique_ptr<Desktop> Desktop::startMutter(const Options& options) {
+std::unique_ptr<Desktop> startMutter(const Desktop::Options& options) {
     // GNOME 49 took mutter's nested mode away; from then on GNOME is tested as it runs without a
     // display of its own, headless, and as GNOME Shell.
     QProcess help;

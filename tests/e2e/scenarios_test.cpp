@@ -1,6 +1,7 @@
 // What a player does and sees the same on every desktop, written once and played on each.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/e2e/desktops.h"
 #include "tests/e2e/seen.h"
 #include "tests/support/weight.h"
 
@@ -416,10 +417,9 @@ TEST_P(OnEveryDesktop, ClosingTheWindowThroughTheDesktopEndsTheProgramWithStatus
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, OnEveryDesktop,
-                         ::testing::Values(Kind::Xvfb, Kind::Openbox, Kind::Sway, Kind::Weston,
-                                           Kind::Mutter, Kind::KWin),
-                         testNameOf);
+INSTANTIATE_TEST_SUITE_P(
+    , OnEveryDesktop, ::testing::ValuesIn(desktopsWhere([](const DesktopEntry&) { return true; })),
+    testNameOf);
 
 } // namespace
 } // namespace zepa::e2e

@@ -2,12 +2,12 @@
 // grim.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/e2e/desktops.h"
 #include "tests/e2e/driver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace zepa::e2e {
@@ -62,12 +62,8 @@ QStringList wtypeArguments(const QString& keys) {
 class SwayDesktop : public Desktop {
 public:
     explicit SwayDesktop(const Options& options) : Desktop(Kind::Sway) {
-        for (const char* tool : {"sway", "swaymsg", "grim", "wtype"})
-            if (QStandardPaths::findExecutable(tool).isEmpty()) {
-                problem_ = QStringLiteral("%1 is not installed (scripts/deps.sh test installs it)")
-                               .arg(tool);
-                return;
-            }
+        if (!problem_.isEmpty())
+            return;
         // The script keeps sway up while the command runs: the command names the compositor,
         // then waits until the test closes its input.
         compositor_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -245,7 +241,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Desktop> Desktop::startSway(const Options& options) {
+std::unique_ptr<Desktop> startSway(const Desktop::Options& options) {
     return std::make_unique<SwayDesktop>(options);
 }
 

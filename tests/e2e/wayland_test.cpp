@@ -2,6 +2,7 @@
 // that needs no OpenGL either way.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/e2e/desktops.h"
 #include "tests/e2e/seen.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,9 @@ TEST_P(OnWayland, TheGameLoadsNoOpenGLItDoesNotDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OnWayland,
-                         ::testing::Values(Kind::Sway, Kind::Weston, Kind::Mutter, Kind::KWin),
+                         ::testing::ValuesIn(desktopsWhere([](const DesktopEntry& desktop) {
+                             return desktop.wayland;
+                         })),
                          testNameOf);
 
 // Where the compositor leaves the frame to the program, the game's window has a title bar of its
@@ -79,7 +82,10 @@ TEST_P(LeavingFramesToTheProgram, TheWindowHasATitleBarWithItsTitleAndOnlyAClose
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, LeavingFramesToTheProgram, ::testing::Values(Kind::Weston, Kind::Mutter),
+INSTANTIATE_TEST_SUITE_P(, LeavingFramesToTheProgram,
+                         ::testing::ValuesIn(desktopsWhere([](const DesktopEntry& desktop) {
+                             return desktop.wayland && !desktop.drawsFrames;
+                         })),
                          testNameOf);
 
 // KDE Plasma's KWin draws the frame itself, as a player of a Plasma session sees it: its title

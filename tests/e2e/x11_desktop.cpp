@@ -3,8 +3,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/x11_desktop.h"
 
+#include "tests/e2e/desktops.h"
+
 #include <QFile>
-#include <QStandardPaths>
 
 namespace zepa::e2e {
 
@@ -26,30 +27,13 @@ QString readText(const QString& path) {
 
 } // namespace
 
-std::unique_ptr<Desktop> Desktop::startX11(Kind kind, const Options& options) {
+std::unique_ptr<Desktop> startX11(Desktop::Kind kind, const Desktop::Options& options) {
     return std::make_unique<X11Desktop>(kind, options);
 }
 
 X11Desktop::X11Desktop(Kind kind, const Options& options) : Desktop(kind), scale_(options.scale) {
-    QStringList tools{"Xvfb", "xdotool"};
-    if (kind == Kind::Openbox)
-        tools << "openbox"
-              << "wmctrl";
-    if (kind == Kind::Weston)
-        tools << "weston"
-              << "weston-debug";
-    if (kind == Kind::Mutter)
-        tools << "mutter"
-              << "dbus-daemon";
-    if (kind == Kind::KWin)
-        tools << "kwin_wayland"
-              << "dbus-daemon";
-    for (const QString& tool : tools)
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            problem_ =
-                QStringLiteral("%1 is not installed (scripts/deps.sh test installs it)").arg(tool);
-            return;
-        }
+    if (!problem_.isEmpty())
+        return;
     startServer(options.resolution);
     if (problem_.isEmpty() && kind == Kind::Openbox)
         startOpenbox();
