@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QTransform>
 
 namespace zepa {
 
@@ -74,6 +75,11 @@ void presentAgain(QWidget& focused) {
 #endif
 }
 
+// The labels that tell how a round ended.
+bool isResult(std::size_t label) {
+    return label == GameOverLabel || label == CongratulationsLabel;
+}
+
 // Stand-ins lie over the surface: clicks go through them to whatever is below, and they never
 // take the focus.
 void standIn(QWidget& widget) {
@@ -114,6 +120,65 @@ void GaugeStandIn::setLit(int lit) {
 
 void GaugeStandIn::paintEvent(QPaintEvent* /*event*/) {
     // The surface shows the segments.
+}
+
+SurfaceStandIns::SurfaceStandIns(const DrawingSurface& surface, QWidget& window, QWidget& levelList)
+    : surface_(surface), gauge_(new GaugeStandIn(GaugeSegments, &window)) {
+    for (int index = 0; index < surface_.labelCount(); ++index) {
+        auto* caption =
+            new CaptionStandIn(surface_.label(index).text,
+                               isResult(index) ? resultRole() : QAccessible::StaticText, &window);
+        caption->setVisible(surface_.isLabelVisible(index));
+        captions_.push_back(caption);
+    }
+    captions_.at(LevelLabel)->setBuddy(&levelList);
+    gauge_->hide();
+}
+
+void SurfaceStandIns::place(const QTransform& place) {
+    for (std::size_t index = 0; index < captions_.size(); ++index)
+        captions_[index]->setGeometry(place.mapRect(surface_.label(static_cast<int>(index)).rect));
+    gauge_->setGeometry(place.mapRect(DrawingSurface::pixels(GaugeArea)));
+}
+
+void SurfaceStandIns::sync(const Round& round, QWidget& field) {
+    // The result is painted into the surface, so the playing field tells it too.
+    QString result;
+    for (const GameLabel label : {GameOverLabel, CongratulationsLabel})
+        if (surface_.isLabelVisible(label))
+            result = surface_.label(label).text;
+    if (field.accessibleDescription() != result)
+        field.setAccessibleDescription(result);
+
+    for (std::size_t index = 0; index < captions_.size(); ++index) {
+        CaptionStandIn& caption = *captions_[index];
+        const bool shows = surface_.isLabelVisible(static_cast<int>(index));
+        if (caption.isHidden() != shows)
+            continue;
+        caption.setVisible(shows);
+        if (shows && isResult(index))
+            announceResult(caption);
+    }
+    // The gauge is there from the start of a round to its end; at the title the exit button
+    // takes its place.
+    gauge_->setVisible(round.GameState != GameStateValue::Title);
+    gauge_->setLit(round.litSegments());
+}
+
+QString mainButtonDescription(GameStateValue state) {
+    switch (state) {
+    case GameStateValue::Title:
+        return QStringLiteral("Starts a round at the chosen level");
+    case GameStateValue::Resting:
+        return QStringLiteral("Starts the power gauge");
+    case GameStateValue::Charging:
+        return QStringLiteral(
+            "Press a mouse button to fix the strength; the jumper flies on release");
+    case GameStateValue::Finished:
+        return QStringLiteral("Returns to the title");
+    default:
+        return QStringLiteral("The jumper is in the air");
+    }
 }
 
 void relabel(QAbstractButton& button, const QString& caption, const QString& description) {

@@ -5,11 +5,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/surface.h"
+#include "game/round.h"
+
 #include <QAccessible>
 #include <QLabel>
 #include <QWidget>
 
+#include <vector>
+
 class QAbstractButton;
+class QTransform;
 
 namespace zepa {
 
@@ -54,6 +60,28 @@ private:
     int segments_;
     int lit_ = 0;
 };
+
+// What a screen reader finds of the surface: a stand-in for each of its labels and one for the
+// gauge, children of the window over their places, shown and hidden with what the surface shows.
+class SurfaceStandIns {
+public:
+    // The level list is named by the "LEVEL" label's stand-in.
+    SurfaceStandIns(const DrawingSurface& surface, QWidget& window, QWidget& levelList);
+
+    // Puts each over its place, at the window's magnification.
+    void place(const QTransform& place);
+    // Brings them in line with the surface and the round: a result that has just appeared is
+    // announced, and the playing field is described by it.
+    void sync(const Round& round, QWidget& field);
+
+private:
+    const DrawingSurface& surface_;
+    std::vector<CaptionStandIn*> captions_; // one for each label, in its order
+    GaugeStandIn* gauge_;
+};
+
+// What the main button does in the state, for a screen reader; its name is its caption.
+QString mainButtonDescription(GameStateValue state);
 
 // Gives the button a new caption and what it now does, and has a screen reader say them where the
 // button has the focus.

@@ -29,28 +29,6 @@ constexpr QRect MainButtonPlace(24, 232, 137, 33);
 constexpr QRect ExitButtonPlace(288, 232, 137, 33);
 constexpr QRect LevelListPlace(184, 168, 153, 20);
 
-// The labels that tell how a round ended.
-bool isResult(std::size_t label) {
-    return label == GameOverLabel || label == CongratulationsLabel;
-}
-
-// What the main button does next, for assistive technology; its name is its caption.
-QString mainButtonDescription(GameStateValue state) {
-    switch (state) {
-    case GameStateValue::Title:
-        return QStringLiteral("Starts a round at the chosen level");
-    case GameStateValue::Resting:
-        return QStringLiteral("Starts the power gauge");
-    case GameStateValue::Charging:
-        return QStringLiteral(
-            "Press a mouse button to fix the strength; the jumper flies on release");
-    case GameStateValue::Finished:
-        return QStringLiteral("Returns to the title");
-    default:
-        return QStringLiteral("The jumper is in the air");
-    }
-}
-
 QString captionFor(GameStateValue state) {
     switch (state) {
     case GameStateValue::Title:
@@ -118,7 +96,7 @@ void Form1::createControls() {
     Combo1_->setAccessibleDescription(
         QStringLiteral("EASY, NORMAL, DIFFICULT or MANIA; any other text plays as NORMAL"));
 
-    createStandIns();
+    standIns_.emplace(surface_, *this, *Combo1_);
 
     setTabOrder(Command1_, Command2_);
     setTabOrder(Command2_, Combo1_);
@@ -148,9 +126,7 @@ void Form1::placeControls() {
     Command2_->setGeometry(place.mapRect(ExitButtonPlace));
     Combo1_->setGeometry(place.mapRect(LevelListPlace));
     fitListFont();
-    for (std::size_t index = 0; index < captions_.size(); ++index)
-        captions_[index]->setGeometry(place.mapRect(surface_.label(static_cast<int>(index)).rect));
-    gauge_->setGeometry(place.mapRect(DrawingSurface::pixels(GaugeArea)));
+    standIns_->place(place);
 }
 
 void Form1::fitListFont() {
@@ -308,9 +284,8 @@ void Form1::sync() {
         Command2_->setVisible(title);
         if (!title && focusWidget() != Command1_)
             Command1_->setFocus();
-        describeResult();
     }
-    syncStandIns();
+    standIns_->sync(round_, *view_);
 
     const bool gaugeWasRunning = Timer1_.isActive();
     applyInterval(Timer1_, round_.Timer1Interval);
@@ -327,46 +302,6 @@ void Form1::sync() {
     const QRegion dirty = surface_.takeDirty();
     if (!dirty.isEmpty())
         view_->surfaceChanged(dirty);
-}
-
-void Form1::describeResult() {
-    // The result is painted into the surface, so assistive technology hears it here.
-    QString result;
-    for (const GameLabel label : {GameOverLabel, CongratulationsLabel})
-        if (surface_.isLabelVisible(label))
-            result = surface_.label(label).text;
-    if (view_->accessibleDescription() != result)
-        view_->setAccessibleDescription(result);
-}
-
-void Form1::createStandIns() {
-    for (int index = 0; index < surface_.labelCount(); ++index) {
-        auto* caption =
-            new CaptionStandIn(surface_.label(index).text,
-                               isResult(index) ? resultRole() : QAccessible::StaticText, this);
-        caption->setVisible(surface_.isLabelVisible(index));
-        captions_.push_back(caption);
-    }
-    // "LEVEL" names the list for a screen reader.
-    captions_.at(LevelLabel)->setBuddy(Combo1_);
-    gauge_ = new GaugeStandIn(GaugeSegments, this);
-    gauge_->hide();
-}
-
-void Form1::syncStandIns() {
-    for (std::size_t index = 0; index < captions_.size(); ++index) {
-        CaptionStandIn& caption = *captions_[index];
-        const bool shows = surface_.isLabelVisible(static_cast<int>(index));
-        if (caption.isHidden() != shows)
-            continue;
-        caption.setVisible(shows);
-        if (shows && isResult(index))
-            announceResult(caption);
-    }
-    // The gauge is there from the start of a round to its end; at the title the exit button
-    // takes its place.
-    gauge_->setVisible(round_.GameState != GameStateValue::Title);
-    gauge_->setLit(round_.litSegments());
 }
 
 void Form1::applyInterval(QTimer& timer, int interval) {

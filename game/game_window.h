@@ -5,6 +5,7 @@
 
 #include "course/random_source.h"
 #include "drawing/surface.h"
+#include "game/accessibility.h"
 #include "game/round.h"
 
 #include <QFont>
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -21,8 +21,6 @@ class QSize;
 
 namespace zepa {
 
-class CaptionStandIn;
-class GaugeStandIn;
 class SurfaceView;
 class TitleBar;
 
@@ -54,10 +52,6 @@ public:
     QPushButton* mainButton() const { return Command1_; }
     QPushButton* exitButton() const { return Command2_; }
     QComboBox* levelList() const { return Combo1_; }
-    // What assistive technology finds for the surface's captions, one for each label, and for the
-    // gauge.
-    const std::vector<CaptionStandIn*>& captions() const { return captions_; }
-    GaugeStandIn* gauge() const { return gauge_; }
     const QTimer& gaugeTimer() const { return Timer1_; }
     const QTimer& motionTimer() const { return Timer2_; }
 
@@ -86,9 +80,6 @@ private:
     void fitListFont();
     void keepOnScreen();
     void sync();
-    void describeResult();
-    void createStandIns();
-    void syncStandIns();
     void applyInterval(QTimer& timer, int interval);
 
     Clock clock_;
@@ -100,8 +91,7 @@ private:
     QPushButton* Command1_ = nullptr;
     QPushButton* Command2_ = nullptr;
     QComboBox* Combo1_ = nullptr;
-    std::vector<CaptionStandIn*> captions_;
-    GaugeStandIn* gauge_ = nullptr;
+    std::optional<SurfaceStandIns> standIns_; // made with the controls
     QTimer Timer1_;
     QTimer Timer2_;
     std::optional<GameStateValue> shownState_; // what the controls show; none before the first sync
