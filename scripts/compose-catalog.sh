@@ -8,7 +8,7 @@
 # The catalog is composed twice: with whatever image loaders this system has, and as a builder
 # that cannot read SVG composes it (a minimal Debian 13 lacks librsvg2-common, gdk-pixbuf's SVG
 # loader). Such a builder drops the whole entry when a size it needs has no PNG, so both must give
-# the same entry.
+# the same entry. (AppStream 1.2 renders SVG with librsvg itself, so there both always can.)
 set -euo pipefail
 [ $# -eq 1 ] && [ -d "$1/usr/share" ] || { echo "usage: $0 TREE" >&2; exit 2; }
 tree=$(realpath "$1")
@@ -17,6 +17,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail() { echo "catalog ($1): $2" >&2; exit 1; }
+
+# An image's size in pixels, WxH, by what the file holds rather than by its name: AppStream 1.0
+# and older cache icons as PNG, 1.2 as JPEG XL. Nothing for a file that is neither.
+pixels() {
+    local what
+    what=$(file -b "$1" 2>/dev/null) || return 0
+    case "$what" in
+    'PNG image data, '*) sed -E 's/^PNG image data, ([0-9]+) x ([0-9]+),.*/\1x\2/' <<<"$what" ;;
+    'JPEG XL '*) jxlinfo "$1" 2>/dev/null | sed -nE '1s/^JPEG XL image, ([0-9]+)x([0-9]+),.*/\1x\2/p' ;;
+    esac
+}
 
 check() {
     local name=$1 result=$work/result-$1
@@ -50,10 +61,11 @@ check() {
                 attributes+=" scale=\"2\""
                 folder+=@2
             fi
-            grep -q "<icon type=\"cached\" $attributes>" "$work/$name.xml" ||
-                fail "$name" "the entry has no cached icon of $folder"
-            file -b "$(dirname "$xml")/../icons/zepa/$folder/$app.png" | grep -q '^PNG image data' ||
-                fail "$name" "no $folder icon was cached"
+            local icon
+            icon=$(sed -n "s|.*<icon type=\"cached\" $attributes>\([^<]*\)</icon>.*|\1|p" "$work/$name.xml")
+            [ -n "$icon" ] || fail "$name" "the entry has no cached icon of $folder"
+            [ "$(pixels "$(dirname "$xml")/../icons/zepa/$folder/$icon")" = $((size * scale))x$((size * scale)) ] ||
+                fail "$name" "no $folder icon of $((size * scale)) px was cached"
         done
     done
     echo "== catalog ($name): the entry has its icons at 64 and 128 px at scales 1 and 2, its license and its developer"

@@ -16,8 +16,9 @@ play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev l
 # libwayland-dev, from play), and two compositors that leave window frames to the program,
 # nested on Xvfb: GNOME's mutter (on a session bus of its own, from dbus-daemon) and weston. The
 # package check runs lintian, composes a software centre catalog from the package
-# (appstream-compose) and installs the .deb into a fresh minimal system made by mmdebstrap; CI
-# tests the other Debian release in one too, with a copy of the checkout that git lists. reuse
+# (appstream-compose; jxlinfo, from libjxl-tools, reads the icons that AppStream 1.2 caches as JPEG
+# XL) and installs the .deb into a fresh minimal system made by mmdebstrap; CI
+# tests the other Debian releases in one too, with a copy of the checkout that git lists. reuse
 # checks that every file states its license. What a screen reader meets is read over AT-SPI, as
 # Orca reads it: at-spi2-core's bus launcher and registry on a session bus of the test's own, and
 # libatspi in the test. KDE Plasma's KWin runs nested on Xvfb too, drawing frames with its Breeze
@@ -30,7 +31,7 @@ test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfin
     xvfb xauth xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
     dbus-daemon at-spi2-core libatspi2.0-dev orca speech-dispatcher-espeak-ng pulseaudio
-    desktop-file-utils appstream-compose reuse dpkg-dev file lintian mmdebstrap git)
+    desktop-file-utils appstream-compose libjxl-tools reuse dpkg-dev file lintian mmdebstrap git)
 
 [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || test+=(libkscreen-bin)
 # GNOME 49 took mutter's nested mode away: after Debian 13, GNOME is tested as GNOME Shell,

@@ -140,14 +140,18 @@ desktop-file-validate "$desktop"
 scripts/validate-metainfo.sh validate-tree "$work/stage"
 scripts/compose-catalog.sh "$work/stage"
 
-# No errors or warnings; debian/README.source says why each info tag shows and why Debian 13's
-# metadata validation is left to validate-metainfo.sh, above. Debian 12's lintian has no such
-# tag, and refuses to suppress one it does not know.
+# No errors or warnings; debian/README.source says why each info tag shows and why the metadata
+# validation of Debian 13 and later is left to validate-metainfo.sh, above. Debian 12's lintian
+# has no such tag, and refuses to suppress one it does not know. The source declares the Policy
+# that unstable's lintian expects, and a stable release's lintian (os-release gives a VERSION_ID
+# there) knows none newer than its own release's.
 echo "== lintian"
 kept=()
 lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 &&
-    kept=(--suppress-tags appstream-metadata-validation-failed)
-lintian --fail-on error,warning --display-info "${kept[@]}" "$changes"
+    kept+=(appstream-metadata-validation-failed)
+[ -z "$(. /etc/os-release && echo "${VERSION_ID:-}")" ] || kept+=(newer-standards-version)
+tags=$(IFS=,; echo "${kept[*]}")
+lintian --fail-on error,warning --display-info ${tags:+--suppress-tags "$tags"} "$changes"
 
 echo "== autopkgtest against the installed package in a fresh minimal system of $release"
 touch "$out/.built"

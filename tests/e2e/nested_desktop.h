@@ -169,15 +169,15 @@ protected:
             !ended(compositor_))
             return;
         QFile log(folder_.filePath(QStringLiteral("compositor.log")));
-        log.open(QIODevice::ReadOnly);
+        const QByteArray said =
+            log.open(QIODevice::ReadOnly) ? log.readAll().right(2000) : QByteArray();
         // A compositor that is missing or ends at once says so, rather than looking slow.
         const QString what =
             compositor_.error() == QProcess::FailedToStart ? QStringLiteral("could not be started")
             : ended(compositor_)
                 ? QStringLiteral("ended with status %1").arg(compositor_.exitCode())
                 : QStringLiteral("did not come up within %1 s").arg(StartWait / 1000);
-        problem_ = QStringLiteral("%1 %2: %3")
-                       .arg(program, what, QString::fromLocal8Bit(log.readAll().right(2000)));
+        problem_ = QStringLiteral("%1 %2: %3").arg(program, what, QString::fromLocal8Bit(said));
     }
 
     QRect screen_;
