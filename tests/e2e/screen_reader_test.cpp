@@ -6,6 +6,8 @@
 #include "tests/e2e/seen.h"
 #include "tests/e2e/x11_desktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QThread>
 
 #include <atspi/atspi.h>
@@ -106,8 +108,24 @@ public:
         qputenv("DBUS_SESSION_BUS_ADDRESS", address().toLocal8Bit());
         qunsetenv("AT_SPI_BUS_ADDRESS");
         qunsetenv("DISPLAY");
-        if (atspi_init() != 0) {
-            problem_ = QStringLiteral("libatspi was connected already");
+        // The session bus starts at-spi2-core's launcher when the accessibility bus is first
+        // asked for. libatspi asks with D-Bus's default timeout; a busy machine may take longer to
+        // start it, so it is asked here first, with a timeout of the test's own.
+        QDBusConnection session = QDBusConnection::connectToBus(address(), QStringLiteral("a11y"));
+        const QDBusMessage busAddress =
+            session.call(QDBusMessage::createMethodCall(
+                             QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                             QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                         QDBus::Block, 3 * LongWait);
+        QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
+        if (busAddress.type() != QDBusMessage::ReplyMessage) {
+            problem_ = QStringLiteral("at-spi2-core gave no accessibility bus: ") +
+                       busAddress.errorMessage();
+            return;
+        }
+        if (const int status = atspi_init(); status != 0) {
+            problem_ = status == 1 ? QStringLiteral("libatspi was connected already")
+                                   : QStringLiteral("libatspi could not connect (%1)").arg(status);
             return;
         }
         // Its messages come on a main context of the test's own, which it runs while it waits.
