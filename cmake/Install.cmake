@@ -65,7 +65,10 @@ if(ZEPA_INSTALL_DOCS)
             DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-if(BUILD_TESTING)
+# The checks of the whole installed tree, the manual page and documents included. A build that
+# leaves those to its packaging tool (the Debian package's) has its package checked against the
+# same list instead (scripts/package.sh).
+if(BUILD_TESTING AND ZEPA_INSTALL_DOCS)
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
     find_program(APPSTREAMCLI appstreamcli REQUIRED)
     find_program(MSGEN msgen REQUIRED)

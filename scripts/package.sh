@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the game's Debian source and binary packages with dpkg-buildpackage in a fresh minimal system from the Build-Depends alone, checks them with lintian, and runs their autopkgtests against the installed package in another fresh system; the packages land in build-pkg/.
+# Builds the game's Debian source and binary packages with dpkg-buildpackage in a fresh minimal system from the Build-Depends alone, checks them and the build log with lintian and blhc, runs their autopkgtests against the installed package in another fresh system, and installs and purges them with piuparts in a third; the packages land in build-pkg/.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/package.sh    for this machine's Debian release (12, 13 or unstable), as root or via sudo
 #
-# Both systems are made by scripts/fresh-debian.sh, and the script runs itself in there
-# (--build-here, --test-here). debian/README.source says what is checked, and why this way.
+# The systems are made by scripts/fresh-debian.sh, and the script runs itself in there
+# (--build-here, --test-here, --piuparts-here). debian/README.source says what is checked, and why this way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,11 +27,21 @@ case "${1:-}" in
     version=$(dpkg-parsechangelog -S Version)
     mkdir /build
     cp -a . "/build/zepa-game-$version"
-    (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc)
+    # The build runs the tests that need no display server (debian/rules); blhc then reads the
+    # log for every compiler and linker call without Debian's hardening flags. It runs as on
+    # Debian's build logs (--debian: the compiler makes position-independent executables itself)
+    # and is told the architecture, which only sbuild's logs name.
+    log=/out/zepa-game_${version}_$(dpkg --print-architecture).build
+    (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
     cp /build/zepa-game_* /build/zepa-game-dbgsym_* /out/
+    in_fresh_system blhc
+    blhc --debian --arch="$(dpkg --print-architecture)" --line-numbers "$log"
+    echo "== blhc: every compiler and linker call in the build log has the hardening flags"
     # reprotest builds the binary packages once more from the clean source, with everything
     # around the build that it could pick up changed, and fails with diffoscope's report unless
-    # each .deb is the same byte for byte (the time comes from the changelog either way).
+    # each .deb is the same byte for byte (the time comes from the changelog either way). The
+    # tests ran in the first build; this one skips them under the nocheck profile, which must
+    # not change the packages either, so it checks that too.
     in_fresh_system reprotest diffoscope-minimal sudo locales
     echo "fr_CH.UTF-8 UTF-8" >/etc/locale.gen
     locale-gen >/dev/null
@@ -53,7 +63,8 @@ case "${1:-}" in
         --variations=-all,+build_path,+umask,+user_group,+timezone,+locales,+num_cpus,+domain_host \
         --vary=user_group.available+=other-builder:other-builder,domain_host.use_sudo=1 \
         --vary=locales.locale=fr_CH.UTF-8 \
-        -c 'dpkg-buildpackage -b -us -uc' . '../*.deb' -- null
+        -c 'DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" dpkg-buildpackage -b -us -uc -Pnocheck' \
+        . '../*.deb' -- null
     exit 0
     ;;
 --test-here)
@@ -71,6 +82,21 @@ case "${1:-}" in
         "/out/zepa-game_${version}.dsc" -- null
     exit 0
     ;;
+--piuparts-here)
+    # Made while the package builds: piuparts starts from a minimal system of this release with
+    # the same apt sources, installs the package with its Depends, removes and purges it, and
+    # fails if anything it left behind, or anything it changed, remains.
+    in_fresh_system piuparts mmdebstrap dpkg-dev
+    # The release as apt names it (unstable's os-release names the next release); its -security
+    # and -updates suites sort after it.
+    release=$(apt-get indextargets --format '$(RELEASE)' | sort | head -n 1)
+    mmdebstrap --quiet --variant=minbase "$release" /tmp/base.tar.gz /etc/apt/sources.list
+    until [ -e /out/.built ]; do [ ! -e /out/.not-built ] || exit 1; sleep 1; done
+    version=$(dpkg-parsechangelog -S Version)
+    piuparts --basetgz /tmp/base.tar.gz --keep-sources-list --distribution "$release" \
+        "/out/zepa-game_${version}_$(dpkg --print-architecture).deb"
+    exit 0
+    ;;
 "") ;;
 *) echo "usage: $0" >&2; exit 2 ;;
 esac
@@ -82,26 +108,29 @@ rm -rf "$out" && mkdir "$out"
 
 work=$(mktemp -d)
 tester=
+purger=
 fail() { echo "$*" >&2; exit 1; }
-# A failed build or check tells the waiting test system so, and it ends by itself, unmounting
-# what it mounted.
+# A failed build or check tells the waiting systems so, and they end by themselves, unmounting
+# what they mounted.
 finish() {
     status=$?
-    if [ -n "$tester" ]; then
+    if [ -n "$tester$purger" ]; then
         [ -e "$out/.built" ] || touch "$out/.not-built"
-        wait "$tester" 2>/dev/null || true
+        wait $tester $purger 2>/dev/null || true
     fi
     rm -rf "$work"
     exit "$status"
 }
 trap finish EXIT
 
-# The system for the autopkgtests is made and given the tests' dependencies (mostly unpacking,
-# on one core) while the package builds in another (compiling, on all): a few minutes fewer than
-# one after the other. Its output is shown when the tests have run.
+# The systems for the autopkgtests and for piuparts are made and given what they need (mostly
+# unpacking, on one core) while the package builds in another (compiling, on all): a few minutes
+# fewer than one after the other. Their output is shown when they are done.
 start=$SECONDS
 scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --test-here >"$work/autopkgtest.log" 2>&1 &
 tester=$!
+scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --piuparts-here >"$work/piuparts.log" 2>&1 &
+purger=$!
 
 echo "== dpkg-buildpackage in a fresh minimal system of $release"
 scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --build-here
@@ -160,5 +189,16 @@ wait "$tester" || status=$?
 tester=
 cat "$work/autopkgtest.log"
 [ "$status" -eq 0 ] || fail "autopkgtest failed (status $status)"
-echo "== autopkgtest passed, $((SECONDS - start)) s after both systems were begun"
+echo "== autopkgtest passed, $((SECONDS - start)) s after the systems were begun"
+
+echo "== piuparts in a fresh minimal system of $release"
+status=0
+wait "$purger" || status=$?
+purger=
+if [ "$status" -ne 0 ]; then
+    cat "$work/piuparts.log"
+    fail "piuparts failed (status $status)"
+fi
+grep 'INFO: PASS: ' "$work/piuparts.log" || true
+echo "== piuparts passed, $((SECONDS - start)) s after the systems were begun"
 echo "== $deb is fine"

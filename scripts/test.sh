@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package.
+# Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package, whose autopkgtest runs the end-to-end tests.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
@@ -23,7 +23,9 @@ part "installing what was missing"
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build build
 part "the build"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The end-to-end tests run once, in the package check below: its autopkgtest starts the installed
+# game on every desktop. The build here has them too, for ctest -L e2e-... by hand.
+ctest --test-dir build --output-on-failure -j "$(nproc)" -LE e2e
 part "the tests"
 scripts/package.sh
 part "the package check"

@@ -5,6 +5,7 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/reliability/fuzzer.h"
+#include "tests/support/run_length.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,13 @@ long long envNumber(const char* name, long long fallback) {
     return value != nullptr && *value != '\0' ? std::strtoll(value, nullptr, 0) : fallback;
 }
 
-// The run's settings. CI runs the defaults; anyone may run longer or from another seed.
+constexpr long long DefaultEvents = 200000;
+
+// The run's settings. CI runs the defaults; anyone may run longer or from another seed, and an
+// emulated build a share of the default length (ZEPA_RELIABILITY_SCALE).
 struct RunSettings {
     std::uint64_t seed = static_cast<std::uint64_t>(envNumber("ZEPA_FUZZ_SEED", 20261213));
-    long long events = envNumber("ZEPA_FUZZ_EVENTS", 200000);
+    long long events = envNumber("ZEPA_FUZZ_EVENTS", scaledCount(DefaultEvents));
     long long episodeLength = envNumber("ZEPA_FUZZ_EPISODE_EVENTS", 2000);
     long long onlyEpisode = envNumber("ZEPA_FUZZ_EPISODE", -1);
     bool isolated = envNumber("ZEPA_FUZZ_ISOLATE", 0) != 0;
@@ -202,11 +206,11 @@ TEST(Fuzz, NoSequenceOfEventsBreaksTheGame) {
                 total.goals, total.falls, total.returns, total.hides, total.zooms, total.texts);
     RecordProperty("events", std::to_string(total.events));
     RecordProperty("seed", std::to_string(settings.seed));
-    if (settings.onlyEpisode < 0 && settings.events >= 200000) {
-        // The default run must reach every phase of a round, or it proves little.
-        EXPECT_GT(total.rounds, 100);
-        EXPECT_GT(total.landings, 10);
-        EXPECT_GT(total.goals + total.falls, 50);
+    if (settings.onlyEpisode < 0 && settings.events >= scaledCount(DefaultEvents)) {
+        // The default run, or its share, must reach every phase of a round, or it proves little.
+        EXPECT_GT(total.rounds, scaledCount(100));
+        EXPECT_GT(total.landings, scaledCount(10));
+        EXPECT_GT(total.goals + total.falls, scaledCount(50));
         EXPECT_GT(total.doubleClickLaunches, 0);
         EXPECT_GT(total.hides, 0);
     }

@@ -1,9 +1,11 @@
 // A soak: 10,000 complete rounds in one process through the window's real handlers with random
 // presses, checking the invariants all along, to show that memory stays flat and nothing leaks.
+// Under an emulator it plays the share that ZEPA_RELIABILITY_SCALE asks for.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/invariants.h"
 #include "tests/support/round_player.h"
+#include "tests/support/run_length.h"
 
 #include <QComboBox>
 
@@ -31,7 +33,7 @@ namespace {
 using State = GameStateValue;
 
 constexpr int WarmUpRounds = 100;
-constexpr int SoakRounds = 10000;
+constexpr long long FullSoakRounds = 10000;
 constexpr long AllowedGrowth = 1024 * 1024;
 
 long residentBytes() {
@@ -166,7 +168,8 @@ TEST(Soak, TenThousandRoundsKeepMemoryFlat) {
         ASSERT_TRUE(soak.round()) << soak.failure();
     const long residentBefore = residentBytes();
     const long heapBefore = heapBytes();
-    for (int r = 0; r < SoakRounds; ++r)
+    const long long soakRounds = scaledCount(FullSoakRounds);
+    for (long long r = 0; r < soakRounds; ++r)
         ASSERT_TRUE(soak.round()) << soak.failure();
     const long residentAfter = residentBytes();
     const long heapAfter = heapBytes();
@@ -174,12 +177,12 @@ TEST(Soak, TenThousandRoundsKeepMemoryFlat) {
     const Outcomes& o = soak.outcomes();
     std::printf("soak: %ld rounds (%ld through mouse events), %ld jumps, %ld landings, %ld goals, "
                 "%ld falls\n"
-                "soak: RSS %ld KB before, %ld KB after %d rounds (%+ld KB)\n",
+                "soak: RSS %ld KB before, %ld KB after %lld rounds (%+ld KB)\n",
                 o.rounds, o.byMouse, o.jumps, o.landings, o.goals, o.falls, residentBefore / 1024,
-                residentAfter / 1024, SoakRounds, (residentAfter - residentBefore) / 1024);
+                residentAfter / 1024, soakRounds, (residentAfter - residentBefore) / 1024);
     RecordProperty("rss_before_kb", std::to_string(residentBefore / 1024));
     RecordProperty("rss_after_kb", std::to_string(residentAfter / 1024));
-    EXPECT_EQ(o.rounds, WarmUpRounds + SoakRounds);
+    EXPECT_EQ(o.rounds, WarmUpRounds + soakRounds);
     EXPECT_GT(o.landings, 0);
     EXPECT_GT(o.falls, 0);
     EXPECT_GT(o.goals, 0);

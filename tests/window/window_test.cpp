@@ -13,9 +13,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -28,6 +29,14 @@ namespace zepa {
 namespace {
 
 using State = GameStateValue;
+
+// How long after the watch began the timer's next tick is due, in whole milliseconds (one may be
+// lost to rounding). Time the machine loses before the reading moves both parts alike, so a
+// loaded or emulated machine gives the same answer as a quiet one.
+qint64 dueAfter(const QTimer& timer, const QElapsedTimer& watch) {
+    const int remaining = timer.remainingTime();
+    return remaining < 0 ? -1 : remaining + watch.elapsed();
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -422,12 +431,15 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     EXPECT_EQ(running(gauge), 0) << "resting";
     EXPECT_EQ(running(motion), 150) << "resting";
 
+    QElapsedTimer sinceBeforeTheClick;
+    sinceBeforeTheClick.start();
     QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // JUMP
     ASSERT_EQ(live.round().GameState, GameStateValue::Charging);
     EXPECT_EQ(running(gauge), 30) << "charging";
     EXPECT_EQ(running(motion), 150) << "charging";
-    // Started by the click itself, not somewhere in a period that began earlier.
-    EXPECT_GE(gauge.remainingTime(), 20);
+    // Started by the click itself, not somewhere in a period that began earlier: the first tick
+    // is due no sooner than a whole period after a moment before the click.
+    EXPECT_GE(dueAfter(gauge, sinceBeforeTheClick), 30 - 1);
     EXPECT_EQ(live.round().Power, -1);
 
     QTest::mousePress(live.windowHandle(), Qt::RightButton, {}, button);
@@ -450,29 +462,55 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     EXPECT_EQ(running(motion), 0) << "back at the title";
 }
 
-// While a jump charges, each blink of the jumper reaches the screen together with a gauge
-// segment, in one repaint of the field, wherever in the blink's rhythm the player pressed JUMP.
-TEST(WindowTimers, ABlinkWhileChargingSharesARepaintWithTheGauge) {
+// While a jump charges, each blink of the jumper falls due together with a gauge tick, wherever in
+// the blink's rhythm the player pressed JUMP: the click that starts the gauge starts the blink's
+// period afresh too.
+TEST(WindowTimers, ABlinkWhileChargingFallsDueWithAGaugeTick) {
     Form1 live(1, Form1::Clock::Live);
     live.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
-    auto* field = live.findChild<SurfaceView*>();
-    ASSERT_NE(field, nullptr);
     const QPoint button = live.mainButton()->geometry().center();
     QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // START
-    QTest::qWait(40); // JUMP 40 ms into a blink of 150 ms
+    QTest::qWait(40); // JUMP some way into a blink of 150 ms
+    QElapsedTimer sinceBeforeTheClick;
+    sinceBeforeTheClick.start();
     QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // JUMP
     ASSERT_EQ(live.round().GameState, GameStateValue::Charging);
+    EXPECT_GE(dueAfter(live.gaugeTimer(), sinceBeforeTheClick), 30 - 1);
+    EXPECT_GE(dueAfter(live.motionTimer(), sinceBeforeTheClick), 150 - 1)
+        << "the blink kept the period it had before the click";
+}
 
-    QTest::qWait(20); // the click's own repaint
+// A blink and a gauge segment that fall due together reach the screen in one repaint of the
+// field, as the event loop delivers two timers due at once: both handlers, then the repaints.
+TEST(WindowTimers, ABlinkWhileChargingSharesARepaintWithTheGauge) {
+    Form1 window(1, Form1::Clock::Manual);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* field = window.findChild<SurfaceView*>();
+    ASSERT_NE(field, nullptr);
+    RoundPlayer player(window);
+    ASSERT_TRUE(player.start() && player.charge(0));
+    const auto repaint = [] {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+    repaint(); // the click's own
     EventTally paints(QEvent::Paint, field);
-    QSignalSpy gaugeTicks(&live.gaugeTimer(), &QTimer::timeout);
-    QSignalSpy blinks(&live.motionTimer(), &QTimer::timeout);
-    QTest::qWait(700);
-    ASSERT_GE(blinks.count(), 3);
-    // A busy machine may merge more, never fewer; one paint may be on its way at either end.
-    EXPECT_LE(paints.count, gaugeTicks.count() + 1)
-        << blinks.count() << " blinks and " << gaugeTicks.count() << " gauge ticks";
+    constexpr int Blinks = 3;
+    for (int blink = 0; blink < Blinks; ++blink) {
+        for (int tick = 0; tick < 4; ++tick) {
+            window.Timer1_Timer();
+            repaint();
+        }
+        const QImage before = window.surface().image().copy();
+        window.Timer1_Timer();
+        window.Timer2_Timer();
+        ASSERT_NE(window.surface().image(), before);
+        repaint();
+    }
+    EXPECT_EQ(paints.count, 5 * Blinks)
+        << "repaints for " << 5 * Blinks << " gauge ticks and " << Blinks << " blinks";
 }
 
 // Where the desktop leaves the frame to the program, the window brings its own title bar: the
