@@ -100,9 +100,18 @@ TEST(KWin, ItsOwnFrameHoldsTheGamesPixelsAndNoMaximiseButton) {
         Game game(*desktop);
         ASSERT_TRUE(isUp(game));
         game.park();
+        // KWin centres a new window, frame and all. Once, at scale 2, no picture could be taken
+        // of the title bar right after the game's own showed, as if the bar still reached past
+        // the screen's edge: the frame is awaited on the screen, and named if it never comes.
+        const QRect screen = desktop->screen();
+        const bool framed =
+            game.waitForPlace([&](const QRect&) { return screen.contains(game.frame()); });
         const Shot title = game.waitFor([](const Shot& s) { return titleMismatches(s) == 0; });
         ASSERT_EQ(titleMismatches(title), 0) << "the game's area is not the title screen";
         const QRect frame = game.frame(), place = game.place();
+        ASSERT_TRUE(framed && screen.contains(frame))
+            << "KWin's frame spans " << frame.left() << "," << frame.top() << " to "
+            << frame.right() << "," << frame.bottom();
         EXPECT_EQ(place.size(), QSize(446, 277) * scale)
             << "more than the game's own pixels inside KWin's frame";
         EXPECT_TRUE(frame.contains(place));
@@ -112,6 +121,7 @@ TEST(KWin, ItsOwnFrameHoldsTheGamesPixelsAndNoMaximiseButton) {
         const int height = place.top() - frame.top();
         const QImage bar = desktop->grab(QRect(QPoint(place.left(), frame.top() + height / 3),
                                                QPoint(place.right(), place.top() - 1)));
+        ASSERT_FALSE(bar.isNull()) << "no picture of the bar above the game";
         save(Shot(bar), QStringLiteral("title-bar-KWin-%1").arg(scale));
         // The title is the ink nearest the middle; the window's menu may show left of it, as
         // the game's icon once that is installed.
