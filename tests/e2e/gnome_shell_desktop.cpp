@@ -241,11 +241,18 @@ public:
 
     // GNOME Shell keeps a window's title bar below its top bar: dragged higher, it stops there,
     // as it does for a player.
+    //
+    // The window may stand at its new place before the shell has taken the button's release,
+    // which ends the drag. Until then the drag holds the input, and keys typed then never reach
+    // the window; once it ends, the shell gives the window the keyboard back. So the move is
+    // over when the shell's stage has no grab left.
     bool moveWindow(const Window& window, QPoint topLeft) override {
         const int below = eval("global.workspace_manager.get_active_workspace()"
                                ".get_work_area_for_monitor(Main.layoutManager.primaryIndex).y")
                               .toInt();
-        return dragTitleBar(*this, window, QPoint(topLeft.x(), std::max(topLeft.y(), below)));
+        return dragTitleBar(*this, window, QPoint(topLeft.x(), std::max(topLeft.y(), below))) &&
+               waitUntil([&] { return eval("global.stage.get_grab_actor() === null") == "true"; },
+                         LongWait);
     }
 
     bool programsPlaceWindows() const override { return false; }
