@@ -30,6 +30,12 @@ QFont barFont() {
     return font;
 }
 
+// How strongly the title and the close button show: in full while the window is active, faded
+// while it is not.
+qreal inkStrength(const QWidget& widget) {
+    return widget.isActiveWindow() ? 1.0 : 0.5;
+}
+
 } // namespace
 
 CloseButton::CloseButton(QWidget* parent) : QAbstractButton(parent) {
@@ -56,6 +62,7 @@ void CloseButton::paintEvent(QPaintEvent* /*event*/) {
         painter.setBrush(isDown() ? face.darker(135) : face.darker(115));
         painter.drawEllipse(round);
     }
+    painter.setOpacity(inkStrength(*this));
     const qreal arm = round.width() / 6;
     const QPointF centre = round.center();
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1.5, Qt::SolidLine, Qt::RoundCap));
@@ -76,6 +83,15 @@ void TitleBar::resizeEvent(QResizeEvent* /*event*/) {
     close_->move(width() - Margin - close_->width(), (height() - close_->height()) / 2);
 }
 
+bool TitleBar::event(QEvent* event) {
+    // Qt passes the window's activation on to its child widgets, but repaints them only where
+    // the palette differs between active and inactive windows; the bar and its button fade
+    // whatever the palette.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        update();
+    return QWidget::event(event);
+}
+
 void TitleBar::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QColor face = palette().color(QPalette::Window);
@@ -86,6 +102,7 @@ void TitleBar::paintEvent(QPaintEvent* /*event*/) {
     const int room = std::max(0, width() - 2 * (close_->width() + 2 * Margin));
     const QRect titleArea((width() - room) / 2, 0, room, height() - 1);
     painter.setPen(palette().color(QPalette::WindowText));
+    painter.setOpacity(inkStrength(*this));
     painter.drawText(
         titleArea, Qt::AlignCenter,
         fontMetrics().elidedText(window()->windowTitle().trimmed(), Qt::ElideRight, room));

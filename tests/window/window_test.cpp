@@ -17,12 +17,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace zepa {
@@ -572,6 +574,64 @@ TEST(WindowTitleBar, ShowsTheTitleAndOnlyACloseButtonAboveTheWholeGame) {
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                       buttons[0]->mapTo(&window, buttons[0]->rect().center()));
     EXPECT_FALSE(window.isVisible());
+}
+
+// While another window has the keyboard, the bar's title and close button show faded, as the
+// frames of an inactive window do on GNOME; back in front, the bar is as it was.
+TEST(WindowTitleBar, FadesWhileAnotherWindowIsActive) {
+    Form1 window(7, Form1::Clock::Manual);
+    window.showTitleBar();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TitleBar* bar = window.titleBar();
+    const QAbstractButton* close = bar->findChild<QAbstractButton*>();
+    ASSERT_NE(close, nullptr);
+    // The bar as the window shows it, once what is due has been repainted.
+    const auto shown = [&] {
+        QApplication::sendPostedEvents();
+        return window.screen()
+            ->grabWindow(window.winId(), 0, 0, bar->width(), bar->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The darkest grey of the title's part of the bar and of the button's, with the bar's face.
+    struct Ink {
+        int title = 255, button = 255, face = 0;
+    };
+    const auto inkOf = [&](const QImage& image) {
+        Ink ink;
+        const int buttonLeft = qRound(close->x() * image.devicePixelRatio());
+        ink.face = qGray(image.pixel(0, 0));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                int& darkest = x < buttonLeft ? ink.title : ink.button;
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            }
+        return ink;
+    };
+    const QImage active = shown();
+    const Ink full = inkOf(active);
+    ASSERT_LT(full.title, full.face - 64) << "no title to fade";
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(window.isActiveWindow());
+    const Ink faded = inkOf(shown());
+    EXPECT_EQ(faded.face, full.face) << "the bar's face changed";
+    // Fainter by at least a third of the way to the face, and still there.
+    for (const auto& [name, before, after] :
+         {std::tuple("title", full.title, faded.title), {"button", full.button, faded.button}}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(after, before + (full.face - before) / 3) << "not faded";
+        EXPECT_LT(after, full.face - 16) << "faded away";
+    }
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(shown(), active) << "not as it was once active again";
 }
 
 TEST(WindowExit, ExitAndTheCloseBoxEndTheGameWithItsTimers) {
