@@ -244,15 +244,19 @@ public:
     //
     // The window may stand at its new place before the shell has taken the button's release,
     // which ends the drag. Until then the drag holds the input, and keys typed then never reach
-    // the window; once it ends, the shell gives the window the keyboard back. So the move is
-    // over when the shell's stage has no grab left.
+    // the window; once it ends, the shell gives the window the keyboard back. The game takes
+    // itself for the active window again a round trip to the shell later, and only then do its
+    // shortcuts answer; until then its title bar shows faded, as it did through the drag. So
+    // the move is over when the shell's stage has no grab left and the game's title shows in
+    // full again.
     bool moveWindow(const Window& window, QPoint topLeft) override {
         const int below = eval("global.workspace_manager.get_active_workspace()"
                                ".get_work_area_for_monitor(Main.layoutManager.primaryIndex).y")
                               .toInt();
         return dragTitleBar(*this, window, QPoint(topLeft.x(), std::max(topLeft.y(), below))) &&
                waitUntil([&] { return eval("global.stage.get_grab_actor() === null") == "true"; },
-                         LongWait);
+                         LongWait) &&
+               waitUntil([&] { return titleShowsInFull(qint64(window.id)); }, LongWait);
     }
 
     bool programsPlaceWindows() const override { return false; }
@@ -266,6 +270,26 @@ public:
     }
 
 private:
+    // Whether the game's title bar, where the window now stands, shows the title's letters in
+    // full: dark letters on a light bar, their darkest nearly black. Faded, they are no darker
+    // than halfway to the bar's face.
+    bool titleShowsInFull(qint64 pid) const {
+        const std::optional<Window> now = findWindow(pid);
+        if (!now)
+            return false;
+        const QRect bar(now->frame.topLeft(), QPoint(now->frame.right(), now->place.top() - 1));
+        const QImage title =
+            grab(QRect(bar.left() + bar.width() / 3, bar.top(), bar.width() / 3, bar.height()));
+        if (title.isNull())
+            return false;
+        const int face = qGray(title.pixel(0, title.height() / 2));
+        int darkest = face;
+        for (int y = 0; y < title.height(); ++y)
+            for (int x = 0; x < title.width(); ++x)
+                darkest = std::min(darkest, qGray(title.pixel(x, y)));
+        return darkest < face / 4;
+    }
+
     static int code(Button button) {
         // Linux's input event codes, BTN_LEFT and BTN_RIGHT.
         return button == Button::Left ? 0x110 : 0x111;
