@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-#   scripts/fresh-debian.sh trixie -- scripts/test.sh --no-sanitizers
+#   scripts/fresh-debian.sh trixie -- scripts/test.sh --no-sanitizers --no-rebuild
 #   scripts/fresh-debian.sh sid -- scripts/test.sh --no-sanitizers
 #   scripts/fresh-debian.sh --out build-pkg bookworm -- COMMAND   (build-pkg/ is /out in there)
 #
@@ -66,6 +66,19 @@ trap cleanup EXIT
 start=$SECONDS
 "${sudo[@]}" env TMPDIR="$work" mmdebstrap --quiet --variant=minbase "$release" "$root" "${mirrors[@]}"
 echo "== fresh $release system made in $((SECONDS - start)) s"
+
+# A system of this machine's own release starts with the packages apt here has downloaded
+# already, linked into its apt cache (or copied, across file systems). apt takes a cached package
+# only where it matches the checksum in the mirror's index, so the system installs just what it
+# would have, without fetching it again: the package check's systems, made inside a fresh
+# system of CI, find there what the test command installed in it.
+if [ "$release" = "$host" ]; then
+    cached=(/var/cache/apt/archives/*.deb)
+    if [ -e "${cached[0]}" ]; then
+        "${sudo[@]}" cp --link --target-directory="$root/var/cache/apt/archives" "${cached[@]}" 2>/dev/null ||
+            "${sudo[@]}" cp --target-directory="$root/var/cache/apt/archives" "${cached[@]}"
+    fi
+fi
 
 "${sudo[@]}" cp /etc/resolv.conf "$root/etc/resolv.conf"
 "${sudo[@]}" mkdir -p "$root/src"
