@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-#   scripts/package.sh    for this machine's Debian release (12, 13 or unstable), as root or via sudo
+#   scripts/package.sh               for this machine's Debian release (12, 13 or unstable), as root or via sudo
+#   scripts/package.sh --no-rebuild  the same but for the second build that reprotest compares
 #
 # The systems are made by scripts/fresh-debian.sh, and the script runs itself in there
 # (--build-here, --test-here, --piuparts-here). debian/README.source says what is checked, and why this way.
@@ -19,6 +20,7 @@ in_fresh_system() {
 
 case "${1:-}" in
 --build-here)
+    rebuild=${2:-yes}
     # build-essential and the Build-Depends, nothing else: a missing Build-Depends fails here.
     in_fresh_system build-essential
     apt-get build-dep -y -q -o APT::Install-Recommends=false ./ >/dev/null
@@ -37,6 +39,7 @@ case "${1:-}" in
     in_fresh_system blhc
     blhc --debian --arch="$(dpkg --print-architecture)" --line-numbers "$log"
     echo "== blhc: every compiler and linker call in the build log has the hardening flags"
+    [ "$rebuild" = yes ] || exit 0
     # reprotest builds the binary packages once more from the clean source, with everything
     # around the build that it could pick up changed, and fails with diffoscope's report unless
     # each .deb is the same byte for byte (the time comes from the changelog either way). The
@@ -97,8 +100,9 @@ case "${1:-}" in
         "/out/zepa-game_${version}_$(dpkg --print-architecture).deb"
     exit 0
     ;;
-"") ;;
-*) echo "usage: $0" >&2; exit 2 ;;
+"") rebuild=yes ;;
+--no-rebuild) rebuild=no ;;
+*) echo "usage: $0 [--no-rebuild]" >&2; exit 2 ;;
 esac
 
 scripts/deps.sh test
@@ -133,7 +137,7 @@ scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --piuparts-here 
 purger=$!
 
 echo "== dpkg-buildpackage in a fresh minimal system of $release"
-scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --build-here
+scripts/fresh-debian.sh --out "$out" here -- scripts/package.sh --build-here "$rebuild"
 version=$(dpkg-parsechangelog -S Version)
 deb="$out/zepa-game_${version}_$(dpkg --print-architecture).deb"
 changes="$out/zepa-game_${version}_$(dpkg --print-architecture).changes"

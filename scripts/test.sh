@@ -5,14 +5,20 @@
 #
 #   scripts/test.sh                  everything, the sanitizer build included
 #   scripts/test.sh --no-sanitizers  everything but the sanitizer build
+#   scripts/test.sh --no-rebuild     everything but the package's second build (reprotest's)
+#
+# CI leaves each of the two out on all releases but one (.ci/run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitizers=yes
-case "${1:-}" in
-"") ;;
---no-sanitizers) sanitizers=no ;;
-*) echo "usage: $0 [--no-sanitizers]" >&2; exit 2 ;;
-esac
+package=()
+for option in "$@"; do
+    case "$option" in
+    --no-sanitizers) sanitizers=no ;;
+    --no-rebuild) package+=(--no-rebuild) ;;
+    *) echo "usage: $0 [--no-sanitizers] [--no-rebuild]" >&2; exit 2 ;;
+    esac
+done
 
 release=$(. /etc/os-release && echo "$PRETTY_NAME")
 started=$SECONDS
@@ -27,7 +33,7 @@ part "the build"
 # game on every desktop. The build here has them too, for ctest -L e2e-... by hand.
 ctest --test-dir build --output-on-failure -j "$(nproc)" -LE e2e
 part "the tests"
-scripts/package.sh
+scripts/package.sh "${package[@]}"
 part "the package check"
 
 if [ "$sanitizers" = yes ]; then
