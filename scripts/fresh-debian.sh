@@ -67,6 +67,11 @@ start=$SECONDS
 "${sudo[@]}" env TMPDIR="$work" mmdebstrap --quiet --variant=minbase "$release" "$root" "${mirrors[@]}"
 echo "== fresh $release system made in $((SECONDS - start)) s"
 
+# The system is thrown away at the end, so dpkg need not wait for each file it unpacks to reach
+# the disk, nor man-db index every manual page installed.
+echo force-unsafe-io | "${sudo[@]}" tee "$root/etc/dpkg/dpkg.cfg.d/unsafe-io" >/dev/null
+echo "man-db man-db/auto-update boolean false" | "${sudo[@]}" chroot "$root" debconf-set-selections
+
 # A system of this machine's own release starts with the packages apt here has downloaded
 # already, linked into its apt cache (or copied, across file systems). apt takes a cached package
 # only where it matches the checksum in the mirror's index, so the system installs just what it
