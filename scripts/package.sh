@@ -36,10 +36,13 @@ case "${1:-}" in
     log=/out/zepa-game_${version}_$(dpkg --print-architecture).build
     (cd "/build/zepa-game-$version" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
     cp /build/zepa-game_* /build/zepa-game-dbgsym_* /out/
+    # Once this system is done building, the autopkgtests and piuparts begin: they run while the
+    # packages are checked outside it, not after.
+    done_building() { touch /out/.built; exit 0; }
     in_fresh_system blhc
     blhc --debian --arch="$(dpkg --print-architecture)" --line-numbers "$log"
     echo "== blhc: every compiler and linker call in the build log has the hardening flags"
-    [ "$rebuild" = yes ] || exit 0
+    [ "$rebuild" = yes ] || done_building
     # reprotest builds the binary packages once more from the clean source, with everything
     # around the build that it could pick up changed, and fails with diffoscope's report unless
     # each .deb is the same byte for byte (the time comes from the changelog either way). The
@@ -68,7 +71,7 @@ case "${1:-}" in
         --vary=locales.locale=fr_CH.UTF-8 \
         -c 'DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" dpkg-buildpackage -b -us -uc -Pnocheck' \
         . '../*.deb' -- null
-    exit 0
+    done_building
     ;;
 --test-here)
     # Made while the package builds in the other system: the tests' own Depends go in first
@@ -187,7 +190,6 @@ tags=$(IFS=,; echo "${kept[*]}")
 lintian --fail-on error,warning --display-info ${tags:+--suppress-tags "$tags"} "$changes"
 
 echo "== autopkgtest against the installed package in a fresh minimal system of $release"
-touch "$out/.built"
 status=0
 wait "$tester" || status=$?
 tester=
