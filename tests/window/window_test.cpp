@@ -595,15 +595,17 @@ TEST(WindowTitleBar, FadesWhileAnotherWindowIsActive) {
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
-    // The darkest grey of the title's part of the bar and of the button's, with the bar's face.
+    // The darkest grey of the title's part of the bar and of the button's, above the hairline
+    // at the bar's foot, with the bar's face.
     struct Ink {
         int title = 255, button = 255, face = 0;
     };
     const auto inkOf = [&](const QImage& image) {
         Ink ink;
-        const int buttonLeft = qRound(close->x() * image.devicePixelRatio());
+        const qreal ratio = image.devicePixelRatio();
+        const int buttonLeft = qRound(close->x() * ratio);
         ink.face = qGray(image.pixel(0, 0));
-        for (int y = 0; y < image.height(); ++y)
+        for (int y = 0; y < image.height() - ratio; ++y)
             for (int x = 0; x < image.width(); ++x) {
                 int& darkest = x < buttonLeft ? ink.title : ink.button;
                 darkest = std::min(darkest, qGray(image.pixel(x, y)));
