@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that playing (deps.sh play) or testing (deps.sh test) needs, where missing.
+# Installs the Debian packages that playing (deps.sh play), testing (deps.sh test) or running the end-to-end tests by hand (deps.sh e2e) needs, where missing.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
@@ -11,40 +11,46 @@ set -euo pipefail
 # the menu entry, the metainfo and the manual page.
 play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev libgl-dev
     fonts-ipafont-gothic fonts-dejavu-core gettext po4a appstream)
-# The end-to-end tests reach real display servers: Xvfb alone and under openbox, a headless
-# sway (grim for screenshots, wtype for keys, a virtual-pointer helper built against
-# libwayland-dev, from play), and two compositors that leave window frames to the program,
-# nested on Xvfb: GNOME's mutter (on a session bus of its own, from dbus-daemon) and weston. The
-# package check runs lintian, composes a software centre catalog from the package
-# (appstream-compose; jxlinfo, from libjxl-tools, reads the icons that AppStream 1.2 caches as JPEG
-# XL) and installs the .deb into a fresh minimal system made by mmdebstrap; CI
-# tests the other Debian releases in one too, with a copy of the checkout that git lists. reuse
-# checks that every file states its license. What a screen reader meets is read over AT-SPI, as
-# Orca reads it: at-spi2-core's bus launcher and registry on a session bus of the test's own, and
-# libatspi in the test. KDE Plasma's KWin runs nested on Xvfb too, drawing frames with its Breeze
-# decoration; Debian 13's KWin takes a display scale only from KDE's display tool,
-# kscreen-doctor (libkscreen-bin), where Debian 12's takes it on its command line.
-# bench/run.sh times with hyperfine and reads its and Google Benchmark's JSON with jq.
-# Orca itself speaks in the end-to-end tests, through speech-dispatcher and espeak-ng into a
-# PulseAudio sink that plays nowhere.
-test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev hyperfine jq
-    xvfb xauth xdotool x11-utils openbox wmctrl
-    sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
-    dbus-daemon at-spi2-core libatspi2.0-dev orca speech-dispatcher-espeak-ng pulseaudio
+# The test run builds the end-to-end tests but leaves running them to the package check, so what it
+# installs is what builds and checks everything else. The package check runs lintian, composes a
+# software centre catalog from the package (appstream-compose; jxlinfo, from libjxl-tools, reads
+# the icons that AppStream 1.2 caches as JPEG XL) and runs the autopkgtest and piuparts in fresh
+# minimal systems made by mmdebstrap, from a copy of the checkout that git lists; CI tests the
+# other Debian releases in one too. reuse checks that every file states its license. The
+# end-to-end tests build against AT-SPI's, xcb's and Xlib's libraries (and libwayland-dev, from
+# play). bench/run.sh times with hyperfine on a private Xvfb (xvfb-run, xauth) and reads its and
+# Google Benchmark's JSON with jq.
+test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev libatspi2.0-dev
+    hyperfine jq xvfb xauth
     desktop-file-utils appstream-compose libjxl-tools reuse dpkg-dev file lintian mmdebstrap git)
+# Running the end-to-end tests by hand (ctest -L e2e) takes the real display servers they reach:
+# Xvfb alone and under openbox, a headless sway (grim for screenshots, wtype for keys, a
+# virtual-pointer helper built against libwayland-dev), and two compositors that leave window
+# frames to the program, nested on Xvfb: GNOME's mutter (on a session bus of its own, from
+# dbus-daemon) and weston. KDE Plasma's KWin runs nested on Xvfb too, drawing frames with its
+# Breeze decoration; Debian 13's KWin takes a display scale only from KDE's display tool,
+# kscreen-doctor (libkscreen-bin), where Debian 12's takes it on its command line. What a screen
+# reader meets is read over AT-SPI, as Orca reads it: at-spi2-core's bus launcher and registry on
+# a session bus of the test's own. Orca itself speaks, through speech-dispatcher and espeak-ng
+# into a PulseAudio sink that plays nowhere. The package's autopkgtest installs the same
+# (debian/tests/control).
+e2e=("${test[@]}" xdotool x11-utils openbox wmctrl
+    sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
+    dbus-daemon at-spi2-core orca speech-dispatcher-espeak-ng pulseaudio)
 
-[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || test+=(libkscreen-bin)
+[ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || e2e+=(libkscreen-bin)
 # GNOME 49 took mutter's nested mode away: after Debian 13, GNOME is tested as GNOME Shell,
 # headless, with PipeWire for the screen cast its remote desktop input places the pointer in.
 case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
 bookworm | trixie) ;;
-*) test+=(gnome-shell pipewire-bin) ;;
+*) e2e+=(gnome-shell pipewire-bin) ;;
 esac
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;
 test) wanted=("${test[@]}") ;;
-*) echo "usage: $0 play|test" >&2; exit 2 ;;
+e2e) wanted=("${e2e[@]}") ;;
+*) echo "usage: $0 play|test|e2e" >&2; exit 2 ;;
 esac
 
 missing=()

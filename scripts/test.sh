@@ -30,7 +30,8 @@ cmake -S . -B build -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build build
 part "the build"
 # The end-to-end tests run once, in the package check below: its autopkgtest starts the installed
-# game on every desktop. The build here has them too, for ctest -L e2e-... by hand.
+# game on every desktop, in a system of its own. The build here has them too, for ctest -L e2e-...
+# by hand once scripts/deps.sh e2e has installed the desktops.
 ctest --test-dir build --output-on-failure -j "$(nproc)" -LE e2e
 part "the tests"
 scripts/package.sh "${package[@]}"

@@ -105,7 +105,7 @@ Desktop::Desktop(Kind kind) : kind_(kind) {
     for (const Need& need : entryOf(kind).needs)
         if (need.program != nullptr && need.always &&
             QStandardPaths::findExecutable(need.program).isEmpty()) {
-            problem_ = QStringLiteral("%1 is not installed (scripts/deps.sh test installs %2)")
+            problem_ = QStringLiteral("%1 is not installed (scripts/deps.sh e2e installs %2)")
                            .arg(need.program, need.package);
             return;
         }

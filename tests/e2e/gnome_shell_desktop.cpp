@@ -77,7 +77,7 @@ public:
             return;
         for (const char* tool : {"gnome-shell", "pipewire"})
             if (QStandardPaths::findExecutable(tool).isEmpty()) {
-                problem_ = QStringLiteral("%1 is not installed (scripts/deps.sh test installs it)")
+                problem_ = QStringLiteral("%1 is not installed (scripts/deps.sh e2e installs it)")
                                .arg(tool);
                 return;
             }
