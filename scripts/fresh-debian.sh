@@ -12,7 +12,8 @@
 # machine's /dev (with /dev/shm, which compositors share their buffers through), the machine's
 # name servers, and the checkout as a clone would have it: its git folder and its files as git
 # sees them (tracked and untracked, not ignored, so a build folder is not carried over), so that
-# the command may run this script again in there. Everything is unmounted and removed at the end.
+# the command may run this script again in there. Everything is unmounted and removed at the end,
+# but for the tarball of the minimal system, kept for an hour (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,9 +64,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# mmdebstrap's system is kept as a tarball in /var/cache/fresh-debian for an hour, here and in the
+# system itself: the systems made one after the other or side by side in a test run (the package
+# check's three, CI's legs) are unpacked from it rather than made again from the same mirror. A
+# lock lets one of them make it while the others wait.
 start=$SECONDS
-"${sudo[@]}" env TMPDIR="$work" mmdebstrap --quiet --variant=minbase "$release" "$root" "${mirrors[@]}"
-echo "== fresh $release system made in $((SECONDS - start)) s"
+bases=/var/cache/fresh-debian
+base="$bases/$release.tar"
+"${sudo[@]}" mkdir -p "$bases"
+"${sudo[@]}" touch "$base.lock"
+exec 9<"$base.lock"
+flock 9
+made=unpacked
+if [ -z "$(find "$base" -mmin -60 2>/dev/null)" ]; then
+    "${sudo[@]}" env TMPDIR="$work" mmdebstrap --quiet --variant=minbase "$release" "$work/base.tar" "${mirrors[@]}"
+    "${sudo[@]}" mv "$work/base.tar" "$base"
+    made=made
+fi
+exec 9<&-
+"${sudo[@]}" mkdir -p "$root$bases"
+"${sudo[@]}" tar --extract --file "$base" --directory "$root" --numeric-owner --preserve-permissions
+"${sudo[@]}" ln "$base" "$root$base" 2>/dev/null || "${sudo[@]}" cp -p "$base" "$root$base"
+echo "== fresh $release system $made in $((SECONDS - start)) s"
 
 # The system is thrown away at the end, so dpkg need not wait for each file it unpacks to reach
 # the disk, nor man-db index every manual page installed.

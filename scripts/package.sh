@@ -92,11 +92,12 @@ case "${1:-}" in
     # Made while the package builds: piuparts starts from a minimal system of this release with
     # the same apt sources, installs the package with its Depends, removes and purges it, and
     # fails if anything it left behind, or anything it changed, remains.
-    in_fresh_system piuparts mmdebstrap dpkg-dev
+    in_fresh_system piuparts dpkg-dev
     # The release as apt names it (unstable's os-release names the next release); its -security
-    # and -updates suites sort after it.
+    # and -updates suites sort after it. The minimal system is the one this system was made from,
+    # which scripts/fresh-debian.sh leaves in it.
     release=$(apt-get indextargets --format '$(RELEASE)' | sort | head -n 1)
-    mmdebstrap --quiet --variant=minbase "$release" /tmp/base.tar.gz /etc/apt/sources.list
+    gzip --fast --stdout "/var/cache/fresh-debian/$release.tar" >/tmp/base.tar.gz
     until [ -e /out/.built ]; do [ ! -e /out/.not-built ] || exit 1; sleep 1; done
     version=$(dpkg-parsechangelog -S Version)
     piuparts --basetgz /tmp/base.tar.gz --keep-sources-list --distribution "$release" \
