@@ -11,20 +11,20 @@ set -euo pipefail
 # the menu entry, the metainfo and the manual page.
 play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev libgl-dev
     fonts-ipafont-gothic fonts-dejavu-core gettext po4a appstream)
-# The test run builds the end-to-end tests but leaves running them to the package check, so what it
+# The test run leaves building and running the end-to-end tests to the package check, so what it
 # installs is what builds and checks everything else. The package check runs lintian, composes a
 # software centre catalog from the package (appstream-compose; jxlinfo, from libjxl-tools, reads
 # the icons that AppStream 1.2 caches as JPEG XL) and runs the autopkgtest and piuparts in fresh
 # minimal systems made by mmdebstrap, from a copy of the checkout that git lists; CI tests the
-# other Debian releases in one too. reuse checks that every file states its license. The
-# end-to-end tests build against AT-SPI's, xcb's and Xlib's libraries (and libwayland-dev, from
-# play). bench/run.sh times with hyperfine on a private Xvfb (xvfb-run, xauth) and reads its and
-# Google Benchmark's JSON with jq.
+# other Debian releases in one too. reuse checks that every file states its license. A build
+# with the end-to-end tests (the default) needs AT-SPI's, xcb's and Xlib's libraries, and bench/'s
+# window probe the last two; bench/run.sh times with hyperfine on a private Xvfb (xvfb-run,
+# xauth) and reads its and Google Benchmark's JSON with jq.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev libatspi2.0-dev
     hyperfine jq xvfb xauth
     desktop-file-utils appstream-compose libjxl-tools reuse dpkg-dev file lintian mmdebstrap git)
-# Running the end-to-end tests by hand (ctest -L e2e) takes the real display servers they reach:
-# Xvfb alone and under openbox, a headless sway (grim for screenshots, wtype for keys, a
+# Running the end-to-end tests by hand (tests/README.md) takes the real display servers they
+# reach: Xvfb alone and under openbox, a headless sway (grim for screenshots, wtype for keys, a
 # virtual-pointer helper built against libwayland-dev), and two compositors that leave window
 # frames to the program, nested on Xvfb: GNOME's mutter (on a session bus of its own, from
 # dbus-daemon) and weston. KDE Plasma's KWin runs nested on Xvfb too, drawing frames with its

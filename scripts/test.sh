@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package, whose autopkgtest runs the end-to-end tests.
+# Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package, whose autopkgtest builds and runs the end-to-end tests.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
@@ -26,13 +26,13 @@ part() { echo "== $release: $1 took $((SECONDS - started)) s"; started=$SECONDS;
 
 scripts/deps.sh test
 part "installing what was missing"
-cmake -S . -B build -G Ninja -DBUILD_TESTING=ON >/dev/null
+# The end-to-end tests are built and run once, in the package check below: its autopkgtest builds
+# them from this source and starts the installed game on every desktop, in a system of its own.
+# The build here leaves them out; tests/README.md says how to run them by hand.
+cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DZEPA_BUILD_E2E_TESTS=OFF >/dev/null
 cmake --build build
 part "the build"
-# The end-to-end tests run once, in the package check below: its autopkgtest starts the installed
-# game on every desktop, in a system of its own. The build here has them too, for ctest -L e2e-...
-# by hand once scripts/deps.sh e2e has installed the desktops.
-ctest --test-dir build --output-on-failure -j "$(nproc)" -LE e2e
+ctest --test-dir build --output-on-failure -j "$(nproc)"
 part "the tests"
 scripts/package.sh "${package[@]}"
 part "the package check"
@@ -43,6 +43,6 @@ if [ "$sanitizers" = yes ]; then
     # directory; any finding fails the run.
     cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DZEPA_SANITIZE=ON >/dev/null
     cmake --build build-asan --target fuzz_test soak_test invariants_test
-    UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -L reliability
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L reliability
     part "the sanitizer build and run"
 fi
