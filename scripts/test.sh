@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game, its tests and benchmarks, runs every test, and builds and checks the Debian package, whose autopkgtest builds and runs the end-to-end tests.
+# Installs what is missing, builds the game and its benchmarks, and runs every test: the checks of the source and its install here, the others in the Debian package's build and autopkgtest, and the reliability tests again under sanitizers.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
@@ -26,14 +26,17 @@ part() { echo "== $release: $1 took $((SECONDS - started)) s"; started=$SECONDS;
 
 scripts/deps.sh test
 part "installing what was missing"
-# The end-to-end tests are built and run once, in the package check below: its autopkgtest builds
-# them from this source and starts the installed game on every desktop, in a system of its own.
-# The build here leaves them out; tests/README.md says how to run them by hand.
-cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DZEPA_BUILD_E2E_TESTS=OFF >/dev/null
+# Each test program is built and run once, in the package check below: the package's own build
+# builds the unit, window and reliability tests with Debian's flags and runs them, and its
+# autopkgtest builds the end-to-end tests and starts the installed game on every desktop, in a
+# system of its own. The build here makes the rest (the game, the benchmarks and their tools) and
+# runs the checks of the source and its install. tests/README.md says how to build and run any
+# test by hand.
+cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DZEPA_BUILD_TEST_PROGRAMS=OFF >/dev/null
 cmake --build build
 part "the build"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-part "the tests"
+part "the checks of the source and its install"
 scripts/package.sh "${package[@]}"
 part "the package check"
 
