@@ -412,14 +412,16 @@ TEST(WindowTheme, ResultTextStaysReadableOnItsWhiteBackgroundUnderADarkTheme) {
 }
 
 // With live timers: a timer runs only while it has something to change on the screen, and the
-// gauge's first segment comes one whole period after the click that starts the charge.
+// gauge's first segment comes one whole period after the click that starts the charge. The input
+// goes straight to the button, and the event loop does not run between an action and its checks:
+// on a slow or emulated machine a tick falling due meanwhile would move the round on first.
 TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     Form1 live(1, Form1::Clock::Live);
     live.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&live));
     const QTimer& gauge = live.gaugeTimer();
     const QTimer& motion = live.motionTimer();
-    const QPoint button = live.mainButton()->geometry().center();
+    QPushButton* button = live.mainButton();
     const auto running = [](const QTimer& timer) {
         return timer.isActive() ? timer.interval() : 0;
     };
@@ -429,13 +431,13 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     EXPECT_EQ(running(gauge), 0) << "the title";
     EXPECT_EQ(running(motion), 0) << "the title";
 
-    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // START
+    QTest::mouseClick(button, Qt::LeftButton); // START
     EXPECT_EQ(running(gauge), 0) << "resting";
     EXPECT_EQ(running(motion), 150) << "resting";
 
     QElapsedTimer sinceBeforeTheClick;
     sinceBeforeTheClick.start();
-    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // JUMP
+    QTest::mouseClick(button, Qt::LeftButton); // JUMP
     ASSERT_EQ(live.round().GameState, GameStateValue::Charging);
     EXPECT_EQ(running(gauge), 30) << "charging";
     EXPECT_EQ(running(motion), 150) << "charging";
@@ -444,10 +446,10 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     EXPECT_GE(dueAfter(gauge, sinceBeforeTheClick), 30 - 1);
     EXPECT_EQ(live.round().Power, -1);
 
-    QTest::mousePress(live.windowHandle(), Qt::RightButton, {}, button);
+    QTest::mousePress(button, Qt::RightButton);
     EXPECT_EQ(running(gauge), 0) << "launching";
     EXPECT_EQ(running(motion), 80) << "launching";
-    QTest::mouseRelease(live.windowHandle(), Qt::RightButton, {}, button);
+    QTest::mouseRelease(button, Qt::RightButton);
     EXPECT_EQ(running(gauge), 0) << "flying";
     EXPECT_EQ(running(motion), 80) << "flying";
 
@@ -458,7 +460,7 @@ TEST(WindowTimers, RunOnlyWhileTheScreenChanges) {
     EXPECT_EQ(running(gauge), 0) << "finished";
     EXPECT_EQ(running(motion), 0) << "finished";
 
-    QTest::mouseClick(live.windowHandle(), Qt::LeftButton, {}, button); // RETURN
+    QTest::mouseClick(button, Qt::LeftButton); // RETURN
     ASSERT_EQ(live.round().GameState, GameStateValue::Title);
     EXPECT_EQ(running(gauge), 0) << "back at the title";
     EXPECT_EQ(running(motion), 0) << "back at the title";
