@@ -4,10 +4,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 #   scripts/test.sh                  everything, the sanitizer build included
-#   scripts/test.sh --no-sanitizers  everything but the sanitizer build
+#   scripts/test.sh --no-sanitizers  everything but the sanitizer build (scripts/sanitize.sh)
 #   scripts/test.sh --no-rebuild     everything but the package's second build (reprotest's)
 #
-# CI leaves each of the two out on all releases but one (.ci/run).
+# CI runs the sanitizer build on its own, and the second build on one release only (.ci/run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitizers=yes
@@ -41,11 +41,6 @@ scripts/package.sh "${package[@]}"
 part "the package check"
 
 if [ "$sanitizers" = yes ]; then
-    # Reliability under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer: the event
-    # fuzzer, the soak and the invariant checker's own test, built in their own
-    # directory; any finding fails the run.
-    cmake -S . -B build-asan -G Ninja -DBUILD_TESTING=ON -DZEPA_SANITIZE=ON >/dev/null
-    cmake --build build-asan --target fuzz_test soak_test invariants_test
-    UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L reliability
+    scripts/sanitize.sh
     part "the sanitizer build and run"
 fi
