@@ -1,8 +1,8 @@
 // The program's entry: creates the game window and runs the event loop until it closes.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/accessibility.h"
-#include "game/game_window.h"
+#include "qt/accessibility.h"
+#include "qt/game_window.h"
 #ifdef ZEPA_WAYLAND_FRAMES
 #include "app/wayland_frames.h"
 #endif

@@ -15,7 +15,7 @@ namespace {
 
 // The course alone, laid again and again on the same field: each course wipes its mark row when
 // done, and painting costs the same whatever lies underneath.
-void BuildCourseFor(benchmark::State& state, const QString& level) {
+void BuildCourseFor(benchmark::State& state, std::string_view level) {
     LogicScene scene;
     startRound(scene.round, level);
     const std::int16_t platforms = Round::platformCountFor(level);
@@ -25,7 +25,7 @@ void BuildCourseFor(benchmark::State& state, const QString& level) {
 
 // Everything a START click does to the round on the window's own surface and labels: the title
 // wiped, the field painted, the course laid and the jumper placed.
-void StartRoundFor(benchmark::State& state, const QString& level) {
+void StartRoundFor(benchmark::State& state, std::string_view level) {
     WindowScene scene;
     for (auto _ : state)
         startRound(scene.form.round(), level);
@@ -35,7 +35,7 @@ void StartRoundFor(benchmark::State& state, const QString& level) {
 
 void registerCourseBenchmarks() {
     for (const char* level : {"EASY", "NORMAL", "DIFFICULT", "MANIA"}) {
-        const QString name = QString::fromLatin1(level);
+        const std::string_view name = level;
         benchmark::RegisterBenchmark(("BuildCourse/" + std::string(level)).c_str(), BuildCourseFor,
                                      name);
         benchmark::RegisterBenchmark(("StartRound/" + std::string(level)).c_str(), StartRoundFor,

@@ -5,24 +5,25 @@
 
 #include "course/random_source.h"
 #include "drawing/surface.h"
-#include "game/game_window.h"
 #include "game/round.h"
 #include "game/title_screen.h"
+#include "qt/game_window.h"
+#include "qt/label_writer.h"
 
 #include <QCoreApplication>
-#include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 namespace zepa::bench {
 
 // One fixed seed, so that every run of every benchmark plays on the same courses.
 inline constexpr std::uint64_t Seed = 20240601;
 
-inline const QString DefaultLevel = QStringLiteral("NORMAL");
+inline constexpr std::string_view DefaultLevel = "NORMAL";
 
 // From the title into a phase of the round, the way the player's clicks take it there.
-inline void startRound(Round& round, const QString& level = DefaultLevel) {
+inline void startRound(Round& round, std::string_view level = DefaultLevel) {
     round.GameState = GameStateValue::Title;
     round.click(level);
 }
@@ -49,12 +50,14 @@ inline void putAboveStartBlock(Round& round) {
     round.VelocityY = 20;
 }
 
-// The round's logic with a surface and random source of its own, and no widgets at all.
+// The round's logic with a surface and random source of its own, and no widgets at all; its labels
+// are written as the game writes them.
 struct LogicScene {
-    LogicScene() : surface(themeButtonFace()), random(Seed), round(surface, random) {
-        addGameLabels(surface);
+    LogicScene() : surface(themeButtonFace(), letters), random(Seed), round(surface, random) {
+        addGameLabels(surface, desktopLabelTheme());
     }
 
+    QtLabelWriter letters;
     DrawingSurface surface;
     RandomSource random;
     Round round;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace zepa {
@@ -40,42 +41,39 @@ std::vector<Span> spans(int from, int count, double scale, int gridSize) {
     return result;
 }
 
-QRgb blend(QRgb a, QRgb b, int shareOfA) {
-    const auto channel = [shareOfA](int x, int y) {
-        return (x * shareOfA + y * (Whole - shareOfA) + Whole / 2) / Whole;
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, int shareOfA) {
+    const auto channel = [&](int shift) {
+        const auto x = static_cast<int>((a >> shift) & 0xFFU);
+        const auto y = static_cast<int>((b >> shift) & 0xFFU);
+        return static_cast<std::uint32_t>((x * shareOfA + y * (Whole - shareOfA) + Whole / 2) /
+                                          Whole)
+               << shift;
     };
-    return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
-                channel(qBlue(a), qBlue(b)));
+    return OpaquePixel | channel(16) | channel(8) | channel(0);
 }
 
 } // namespace
 
-QImage magnifyByArea(const QImage& source, double scale, const QRect& device) {
-    const QImage grid = source.format() == QImage::Format_RGB32
-                            ? source
-                            : source.convertToFormat(QImage::Format_RGB32);
-    QImage result(device.size(), QImage::Format_RGB32);
-    if (grid.isNull() || device.isEmpty())
-        return result;
-    const std::vector<Span> columns = spans(device.left(), device.width(), scale, grid.width());
-    const std::vector<Span> rows = spans(device.top(), device.height(), scale, grid.height());
-    for (int y = 0; y < device.height(); ++y) {
+void magnifyByArea(ConstPixels grid, double scale, const PixelRect& device, Pixels out) {
+    if (grid.data == nullptr || device.empty())
+        return;
+    const std::vector<Span> columns = spans(device.left, device.width, scale, grid.width);
+    const std::vector<Span> rows = spans(device.top, device.height, scale, grid.height);
+    for (int y = 0; y < device.height; ++y) {
         const Span row = rows[static_cast<std::size_t>(y)];
-        const auto* upper = reinterpret_cast<const QRgb*>(grid.constScanLine(row.first));
-        const auto* lower = reinterpret_cast<const QRgb*>(
-            grid.constScanLine(std::min(row.first + 1, grid.height() - 1)));
-        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < device.width(); ++x) {
+        const std::uint32_t* upper = grid.row(row.first);
+        const std::uint32_t* lower = grid.row(std::min(row.first + 1, grid.height - 1));
+        std::uint32_t* line = out.row(y);
+        for (int x = 0; x < device.width; ++x) {
             const Span column = columns[static_cast<std::size_t>(x)];
-            const int next = std::min(column.first + 1, grid.width() - 1);
-            const QRgb top = blend(upper[column.first], upper[next], column.share);
-            out[x] =
+            const int next = std::min(column.first + 1, grid.width - 1);
+            const std::uint32_t top = blend(upper[column.first], upper[next], column.share);
+            line[x] =
                 row.share == Whole
                     ? top
                     : blend(top, blend(lower[column.first], lower[next], column.share), row.share);
         }
     }
-    return result;
 }
 
 } // namespace zepa

@@ -4,18 +4,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "drawing/label_writer.h"
 #include "drawing/palette.h"
+#include "drawing/pixels.h"
 
-#include <QFont>
-#include <QImage>
-#include <QRect>
-#include <QRegion>
-#include <QString>
-
+#include <cstdint>
 #include <functional>
 #include <vector>
-
-class QPainter;
 
 namespace zepa {
 
@@ -24,32 +19,24 @@ struct UnitBox {
     int x1, y1, x2, y2;
 };
 
-// A text label that belongs to the surface: painted into it when shown and by every
-// ClearSurface, and covered by whatever is painted over it afterwards.
-struct SurfaceLabel {
-    QRect rect; // in pixels
-    QString text;
-    QFont font;
-    Qt::Alignment alignment = Qt::AlignLeft;
-    Colour background = NoColour; // NoColour: the surface's ButtonFace
-    Colour foreground = 0;
-    bool visible = false;
-};
-
-// The given font where the test holds for it, else the largest smaller one that it holds for,
-// stepping down by half a point (or a pixel, for a font sized in pixels); the smallest tried if
-// none does.
-QFont largestFittingFont(QFont font, const std::function<bool(const QFont&)>& fits);
+// The given size where the test holds for it, else the largest smaller one that it holds for,
+// stepping down by half a point (or a pixel, for a size in pixels); the smallest tried if none
+// does.
+FontSize largestFittingSize(FontSize size, const std::function<bool(FontSize)>& fits);
 
 // The picture the game shows and also its world model: platforms exist only as
 // pixels here, and the game finds them again with ReadPixel. Every operation works
 // on the fixed pixel grid, whatever the display's density.
+//
+// A front end supplies the label writer, which writes the labels' letters (LabelWriter).
 class DrawingSurface {
 public:
     static constexpr int Width = 446;
     static constexpr int Height = 277;
+    static constexpr PixelRect Grid{0, 0, Width, Height};
 
-    explicit DrawingSurface(Colour buttonFace);
+    // The writer must outlive the surface and every copy of it.
+    DrawingSurface(Colour buttonFace, LabelWriter& letters);
 
     // The pixel column and row on which a logical point falls.
     static int column(double x);
@@ -60,8 +47,8 @@ public:
         FilledBox(box.x1, box.y1, box.x2, box.y2, colour);
     }
     // The pixels a box covers.
-    static QRect pixels(const UnitBox& box) {
-        return {QPoint(column(box.x1), row(box.y1)), QPoint(column(box.x2), row(box.y2))};
+    static PixelRect pixels(const UnitBox& box) {
+        return PixelRect::spanning(column(box.x1), row(box.y1), column(box.x2), row(box.y2));
     }
     void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
     void ClearSurface();
@@ -78,32 +65,36 @@ public:
     bool isLabelVisible(int index) const;
     const SurfaceLabel& label(int index) const;
     // The pixels where the label's own painting still shows: what has been painted over it
-    // since (a box, a line, a later label) is not part of it.
-    const QRegion& labelShows(int index) const;
+    // since (a box, a line, a later label) is not part of it. Disjoint rectangles.
+    const PixelRects& labelShows(int index) const;
     int labelCount() const { return static_cast<int>(labels_.size()); }
     Colour labelBackground(int index) const;
-    // Writes the label's letters with any painter whose units are the surface's pixels, as they
-    // are written into the surface; a painter on a denser picture gets them at its resolution.
-    void drawLabelText(QPainter& painter, int index) const;
+    // Writes the label's letters into a picture of the surface magnified `scale` times, whose
+    // first pixel is the magnified surface's device pixel `origin`, as they are written into the
+    // surface itself at scale 1: a front end shows them sharp at its display's resolution.
+    void writeLabelLetters(int index, const DevicePicture& target) const;
 
-    const QImage& image() const { return image_; }
+    // Every pixel, row after row, for a front end to show.
+    ConstPixels picture() const { return {pixels_.data(), Width, Height, Width}; }
+    // Whether two surfaces show the same picture.
+    bool samePicture(const DrawingSurface& other) const { return pixels_ == other.pixels_; }
 
-    // The pixels painted since the last call, for repainting only what changed.
-    QRegion takeDirty();
+    // The pixels painted since the last call, for repainting only what changed; the rectangles
+    // may overlap.
+    PixelRects takeDirty();
 
 private:
-    void fillPixels(int left, int top, int right, int bottom, Colour colour);
+    void fillPixels(const PixelRect& pixels, Colour colour);
     void paintLabel(std::size_t index);
-    QFont fittingFont(const SurfaceLabel& label) const;
-    static QFont lettersFont(const QFont& font);
-    static int textFlags(const SurfaceLabel& label);
-    void paintedOver(const QRect& pixels);
+    void paintedOver(const PixelRect& pixels);
+    void changed(const PixelRect& pixels);
 
-    QImage image_;
+    std::vector<std::uint32_t> pixels_;
     Colour buttonFace_;
+    LabelWriter* letters_;
     std::vector<SurfaceLabel> labels_;
-    std::vector<QRegion> labelShows_; // one for each label
-    QRegion dirty_;
+    std::vector<PixelRects> labelShows_; // one for each label
+    PixelRects dirty_;
 };
 
 } // namespace zepa

@@ -9,7 +9,7 @@ namespace zepa {
 
 Round::Round(DrawingSurface& surface, RandomSource& random) : surface_(surface), random_(random) {}
 
-void Round::click(const QString& levelText) {
+void Round::click(std::string_view levelText) {
     switch (GameState) {
     case GameStateValue::Title:
         startRound(levelText);
@@ -50,17 +50,17 @@ void Round::DrawJumper() {
                        paletteColour(JumperColor));
 }
 
-std::int16_t Round::platformCountFor(const QString& levelText) {
-    if (levelText == QLatin1String("EASY"))
+std::int16_t Round::platformCountFor(std::string_view levelText) {
+    if (levelText == "EASY")
         return 25;
-    if (levelText == QLatin1String("DIFFICULT"))
+    if (levelText == "DIFFICULT")
         return 10;
-    if (levelText == QLatin1String("MANIA"))
+    if (levelText == "MANIA")
         return 6;
     return 16;
 }
 
-void Round::startRound(const QString& levelText) {
+void Round::startRound(std::string_view levelText) {
     surface_.hideLabel(LevelLabel);
     surface_.ClearSurface();
     surface_.FilledBox(Field, paletteColour(FieldColour));

@@ -7,9 +7,8 @@
 #include "course/random_source.h"
 #include "drawing/surface.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string_view>
 
 namespace zepa {
 
@@ -59,17 +58,21 @@ inline constexpr int GaugeSegmentWidth = 150;
 static_assert(GaugeArea.x1 + (GaugeSegments - 1) * GaugeSegmentStep + GaugeSegmentWidth ==
               GaugeArea.x2);
 
-// All of the game's logic, free of widgets: each handler reads and writes the round
-// variables and paints on the surface, and the window brings its controls and timers in
-// line with the variables afterwards. Tests drive it the same way, tick by tick.
+// All of the game's logic, free of any platform: each handler reads and writes the round
+// variables and paints on the surface, and a front end brings its controls and timers in line
+// with the variables afterwards. Tests drive it the same way, tick by tick.
+//
+// A front end supplies the events: a left click or keyboard activation of the main button as
+// click(), a press and a release of any mouse button on it as mouseDown() and mouseUp(), and the
+// two timers' ticks, each at the interval the round asks for.
 class Round {
 public:
     Round(DrawingSurface& surface, RandomSource& random);
 
     // Events of the main button.
-    void click(const QString& levelText); // a left click or keyboard activation
-    void mouseDown();                     // a press of any mouse button
-    void mouseUp();                       // a release of any mouse button
+    void click(std::string_view levelText); // a left click or keyboard activation
+    void mouseDown();                       // a press of any mouse button
+    void mouseUp();                         // a release of any mouse button
 
     // Timer events.
     void gaugeTick();  // Timer1
@@ -81,7 +84,7 @@ public:
     // How many of the gauge's segments show now.
     int litSegments() const;
 
-    static std::int16_t platformCountFor(const QString& levelText);
+    static std::int16_t platformCountFor(std::string_view levelText);
 
     // The round variables, shared by the handlers and open to tests that set up a scene.
     GameStateValue GameState = GameStateValue::Title;
@@ -99,7 +102,7 @@ public:
     int Timer2Interval = 0;
 
 private:
-    void startRound(const QString& levelText);
+    void startRound(std::string_view levelText);
     void returnToTitle();
     void blink();
     void step();

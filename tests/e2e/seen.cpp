@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/e2e/seen.h"
 
-#include "game/game_window.h"
-#include "game/surface_view.h"
+#include "qt/game_window.h"
+#include "qt/surface_view.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ QImage roundEndingWith(std::uint64_t seed, int ticks, GameLabel wanted) {
     }
     if (!game.surface().isLabelVisible(wanted))
         return {};
-    return game.surface().image().copy();
+    return surfaceImage(game.surface()).copy();
 }
 
 // The window's field as the game paints it on a display of `factor` device pixels per pixel.
@@ -57,7 +57,7 @@ const Reference& Reference::get() {
 
 Reference::Reference() {
     Form1 window(1, Form1::Clock::Manual);
-    title = window.surface().image().copy();
+    title = surfaceImage(window.surface()).copy();
     for (const int factor : {2, 3})
         titleShown[factor] = shownAt(window, factor);
     buttonFace = static_cast<Colour>(title.pixel(0, 0) & 0xFFFFFFU);

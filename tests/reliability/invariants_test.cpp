@@ -5,7 +5,7 @@
 #include "tests/support/invariants.h"
 #include "tests/support/round_player.h"
 
-#include "game/surface_view.h"
+#include "qt/surface_view.h"
 
 #include <QApplication>
 #include <QComboBox>

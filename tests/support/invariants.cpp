@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/invariants.h"
 
-#include "game/accessibility.h"
-#include "game/surface_view.h"
+#include "qt/accessibility.h"
+#include "qt/surface_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -81,9 +81,9 @@ bool between(Colour seen, Colour one, Colour other) {
 std::vector<int> labelsShowing(const DrawingSurface& surface) {
     std::vector<int> showing(std::size_t(DrawingSurface::Width) * DrawingSurface::Height, -1);
     for (int index = 0; index < surface.labelCount(); ++index)
-        for (const QRect& rect : surface.labelShows(index))
-            for (int r = rect.top(); r <= rect.bottom(); ++r)
-                for (int c = rect.left(); c <= rect.right(); ++c)
+        for (const PixelRect& rect : surface.labelShows(index))
+            for (int r = rect.top; r <= rect.bottom(); ++r)
+                for (int c = rect.left; c <= rect.right(); ++c)
                     showing[std::size_t(r) * DrawingSurface::Width + std::size_t(c)] = index;
     return showing;
 }
@@ -114,7 +114,7 @@ std::string named(State state) {
 }
 
 Checker::Checker(Form1& window)
-    : window_(window), title_(window.surface().image().copy()), last_(title_) {
+    : window_(window), title_(surfaceImage(window.surface()).copy()), last_(title_) {
     segmentAt_.fill(-1);
     for (int k = 0; k <= 17; ++k) {
         const PixelBox segment = pixelBox(2800 + 200 * k, 3800, 2950 + 200 * k, 4300);
@@ -184,8 +184,7 @@ std::optional<Violation> Checker::checkShown() {
             if (!hidden && label >= 0) {
                 if (!between(seen, surface.labelBackground(label), surface.label(label).foreground))
                     return fail("shown", "pixel " + point(c, r) + " shows " + hex(seen) +
-                                             " in the label \"" +
-                                             surface.label(label).text.toStdString() +
+                                             " in the label \"" + surface.label(label).text +
                                              "\", not its colours");
                 continue;
             }
@@ -215,7 +214,7 @@ std::optional<Violation> Checker::checkRound() {
     // lookup (which has a table test of its own), and holds until the round ends.
     if (previousState_ == State::Title) {
         roundLevel_ = previousText_.left(20).toStdString();
-        roundPlatformCount_ = Round::platformCountFor(previousText_);
+        roundPlatformCount_ = Round::platformCountFor(previousText_.toUtf8().toStdString());
     }
     if (!same(roundPlatformCount_, round.PlatformCount))
         return fail("level", "PlatformCount " + std::to_string(round.PlatformCount) +
@@ -299,7 +298,7 @@ std::optional<Violation> Checker::checkControls() {
 // The rows of the surface that changed since the last full check, against the rules of the
 // state the game is in now.
 std::optional<Violation> Checker::checkPicture() {
-    const QImage& image = window_.surface().image();
+    const QImage& image = surfaceImage(window_.surface());
     const State state = window_.round().GameState;
     if (image.cacheKey() == lastKey_ && !wholePicture_)
         return std::nullopt;
@@ -352,7 +351,7 @@ std::optional<Violation> Checker::checkRow(const QImage& image, int r, State sta
     if (state == State::Finished)
         for (const int label : {Label2, Label3})
             if (surface.isLabelVisible(label)) {
-                const QRect rect = surface.label(label).rect;
+                const QRect rect = rectOf(surface.label(label).rect);
                 if (r >= rect.top() && r <= rect.bottom())
                     labelLeft = rect.left(), labelRight = rect.right();
             }
@@ -374,7 +373,7 @@ std::optional<Violation> Checker::checkRow(const QImage& image, int r, State sta
 // show changed or a full check saw its rows change; after any other painting one row is
 // enough to see that the gauge was left alone.
 std::optional<Violation> Checker::checkGauge() {
-    const QImage& image = window_.surface().image();
+    const QImage& image = surfaceImage(window_.surface());
     const State state = window_.round().GameState;
     const int shown = state == State::Resting ? -1 : window_.round().Power;
     const bool whole = shown != gaugeShown_ || std::exchange(gaugeDirty_, false);
@@ -403,7 +402,7 @@ std::optional<Violation> Checker::checkGauge() {
 // on it when the button went down.
 std::optional<Violation> Checker::checkLaunch() {
     const auto* line = reinterpret_cast<const QRgb*>(
-        window_.surface().image().constScanLine((Gauge.top + Gauge.bottom) / 2));
+        surfaceImage(window_.surface()).constScanLine((Gauge.top + Gauge.bottom) / 2));
     int segments = 0;
     bool inSegment = false;
     for (int c = Gauge.left; c <= Gauge.right; ++c) {

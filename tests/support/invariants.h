@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "game/game_window.h"
+#include "qt/game_window.h"
 
 #include <QImage>
 #include <QString>

@@ -3,6 +3,7 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "course/course_builder.h"
+#include "tests/support/block_letters.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,9 @@ struct CourseModel {
     }
 };
 
-DrawingSurface freshField() {
-    DrawingSurface surface(Face);
+// A course has no labels, so they are never written.
+DrawingSurface freshField(LabelWriter& letters) {
+    DrawingSurface surface(Face, letters);
     surface.FilledBox(200, 200, 6500, 3650, paletteColour(BrightWhite));
     return surface;
 }
@@ -85,11 +87,12 @@ void expectSameImage(const DrawingSurface& actual, const DrawingSurface& expecte
 }
 
 TEST(CourseBuilder, EveryLevelMatchesTheModelOverManySeeds) {
+    BlockLetters letters;
     for (const Level& level : Levels) {
         int coursesWithExtras = 0, coursesWithout = 0;
         for (std::uint64_t seed = 1; seed <= 150; ++seed) {
             SCOPED_TRACE(testing::Message() << level.name << " seed " << seed);
-            DrawingSurface built = freshField();
+            DrawingSurface built = freshField(letters);
             RandomSource random(seed);
             BuildCourse(built, level.platformCount, random);
 
@@ -99,7 +102,7 @@ TEST(CourseBuilder, EveryLevelMatchesTheModelOverManySeeds) {
             // The builder drew exactly two numbers per platform and one per extra.
             ASSERT_EQ(random.next(), replay.next());
 
-            DrawingSurface expected = freshField();
+            DrawingSurface expected = freshField(letters);
             for (const Box& b : model.platforms)
                 expected.FilledBox(b.x1, b.y1, b.x2, b.y2, paletteColour(LightGreen));
             expected.FilledBox(270, 3100, 520, 3650, paletteColour(Green));
@@ -124,9 +127,10 @@ TEST(CourseBuilder, EveryLevelMatchesTheModelOverManySeeds) {
 }
 
 TEST(CourseBuilder, BlocksStayWholeAndNothingLandsBesideThem) {
+    BlockLetters letters;
     for (const Level& level : Levels) {
         for (std::uint64_t seed = 1; seed <= 50; ++seed) {
-            DrawingSurface surface = freshField();
+            DrawingSurface surface = freshField(letters);
             RandomSource random(seed);
             BuildCourse(surface, level.platformCount, random);
             using S = DrawingSurface;
@@ -158,6 +162,7 @@ struct GapCase {
 };
 
 TEST(CourseBuilder, AnExtraPlatformComesOnThe171stWhiteSampleInARow) {
+    BlockLetters letters;
     const GapCase cases[] = {
         // Columns 37 to 151 hold the samples 550 to 2240.
         {"170 white samples get none", std::pair(550.0F, 2240.0F), {}},
@@ -173,7 +178,7 @@ TEST(CourseBuilder, AnExtraPlatformComesOnThe171stWhiteSampleInARow) {
     };
     for (const GapCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DrawingSurface surface = freshField();
+        DrawingSurface surface = freshField(letters);
         if (c.run) {
             surface.FilledBox(270, MarkRowY, 6380, MarkRowY, paletteColour(LightGreen));
             surface.FilledBox(c.run->first, MarkRowY, c.run->second, MarkRowY,

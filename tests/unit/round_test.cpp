@@ -4,8 +4,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/round.h"
 #include "game/title_screen.h"
-
-#include <QStringList>
+#include "tests/support/block_letters.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,8 @@ using State = GameStateValue;
 // A round on its own surface, with the game's five labels in their places.
 class RoundTest : public ::testing::Test {
 protected:
-    RoundTest() : surface(Face), random(1), round(surface, random) {
-        addGameLabels(surface);
+    RoundTest() : surface(Face, letters), random(1), round(surface, random) {
+        addGameLabels(surface, {rgb(0, 0, 0), rgb(0, 0, 0), {10}});
         surface.ClearSurface();
     }
 
@@ -39,13 +38,14 @@ protected:
 
     // The text of the result shown, as the player reads it; "" for none, and both if both show.
     std::string resultShown() const {
-        QStringList shown;
+        std::string shown;
         for (const GameLabel result : {GameOverLabel, CongratulationsLabel})
             if (surface.isLabelVisible(result))
-                shown << surface.label(result).text;
-        return shown.join(" + ").toStdString();
+                shown += (shown.empty() ? "" : " + ") + surface.label(result).text;
+        return shown;
     }
 
+    BlockLetters letters;
     DrawingSurface surface;
     RandomSource random;
     Round round;
@@ -94,24 +94,18 @@ TEST_F(RoundTest, StateMachineTable) {
 }
 
 TEST_F(RoundTest, LevelTextIsMatchedExactly) {
-    const std::pair<QString, int> cases[] = {
-        {"EASY", 25},
-        {"DIFFICULT", 10},
-        {"MANIA", 6},
-        {"NORMAL", 16},
-        {"easy", 16},
-        {"", 16},
-        {"EASY ", 16},
-        {" MANIA", 16},
-        {"Mania", 16},
-        {QString(1 << 20, 'E'), 16},
-        {"ＥＡＳＹ", 16},
-        {"\u05E7\u05DC", 16},
-        {QString::fromLatin1("EASY\0", 5), 16},
-        {"\n\t\r", 16},
+    using namespace std::string_literals;
+    const std::pair<std::string, int> cases[] = {
+        {"EASY", 25},     {"DIFFICULT", 10},
+        {"MANIA", 6},     {"NORMAL", 16},
+        {"easy", 16},     {"", 16},
+        {"EASY ", 16},    {" MANIA", 16},
+        {"Mania", 16},    {std::string(1 << 20, 'E'), 16},
+        {"ＥＡＳＹ", 16}, {"\u05E7\u05DC", 16},
+        {"EASY\0"s, 16},  {"\n\t\r", 16},
     };
     for (const auto& [text, count] : cases)
-        EXPECT_EQ(Round::platformCountFor(text), count) << text.left(20).toStdString();
+        EXPECT_EQ(Round::platformCountFor(text), count) << text.substr(0, 20);
 }
 
 TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock) {
@@ -130,19 +124,19 @@ TEST_F(RoundTest, StartingARoundLaysTheCourseAndStandsTheJumperOnTheStartBlock) 
 }
 
 TEST_F(RoundTest, ReturningToTheTitleRestoresTheTitleScreenAndANewRoundGetsANewCourse) {
-    const QImage title = surface.image().copy();
+    const DrawingSurface title = surface;
     round.click("NORMAL");
-    const QImage firstCourse = surface.image().copy();
+    const DrawingSurface firstCourse = surface;
     round.GameState = State::Finished;
     surface.showLabel(GameOverLabel);
     round.click("NORMAL");
     EXPECT_EQ(round.GameState, State::Title);
     EXPECT_FALSE(surface.isLabelVisible(GameOverLabel));
     EXPECT_TRUE(surface.isLabelVisible(LevelLabel));
-    EXPECT_EQ(surface.image(), title);
+    EXPECT_TRUE(surface.samePicture(title));
 
     round.click("NORMAL");
-    EXPECT_NE(surface.image(), firstCourse);
+    EXPECT_FALSE(surface.samePicture(firstCourse));
 }
 
 TEST_F(RoundTest, LaunchStrengthComesFromTheLastSegmentPainted) {
@@ -189,12 +183,12 @@ TEST_F(RoundTest, GaugeFillsWrapsAndFreezes) {
 
     round.gaugeTick();
     round.mouseDown(); // Launching freezes the gauge
-    const QImage frozen = surface.image().copy();
+    const DrawingSurface frozen = surface;
     for (const State state :
          {State::Title, State::Resting, State::Launching, State::Flying, State::Finished}) {
         round.GameState = state;
         round.gaugeTick();
-        EXPECT_EQ(surface.image(), frozen) << int(state);
+        EXPECT_TRUE(surface.samePicture(frozen)) << int(state);
         EXPECT_EQ(round.Power, 1);
     }
 }
@@ -241,7 +235,7 @@ TEST_F(RoundTest, TimersRunOnlyWhileSomethingMoves) {
 
 TEST_F(RoundTest, JumperBlinksWhereItStands) {
     round.click("NORMAL");
-    const QImage course = surface.image().copy();
+    const DrawingSurface course = surface;
     for (const State state : {State::Resting, State::Charging}) {
         round.GameState = state;
         round.motionTick();
@@ -249,12 +243,12 @@ TEST_F(RoundTest, JumperBlinksWhereItStands) {
         EXPECT_EQ(surface.ReadPixel(400, 3080), paletteColour(LightRed));
         round.motionTick();
         EXPECT_EQ(round.JumperColor, Blue);
-        EXPECT_EQ(surface.image(), course);
+        EXPECT_TRUE(surface.samePicture(course));
     }
     for (const State state : {State::Title, State::Launching, State::Finished}) {
         round.GameState = state;
         round.motionTick();
-        EXPECT_EQ(surface.image(), course) << int(state);
+        EXPECT_TRUE(surface.samePicture(course)) << int(state);
         EXPECT_EQ(round.JumperX, 380);
     }
 }
@@ -505,12 +499,12 @@ TEST_F(RoundTest, AJumperAboveTheFieldIsNotDrawnAndLeavesATrailWhenItComesDown) 
     flyFrom(380, 3060, -360);
     int hiddenTicks = 0, highest = 3060;
     while (round.GameState == State::Flying) {
-        const QImage before = surface.image().copy();
+        const DrawingSurface before = surface;
         round.motionTick();
         highest = std::min(highest, round.JumperY);
         if (round.JumperY <= 200) {
             ++hiddenTicks;
-            EXPECT_EQ(surface.image(), before)
+            EXPECT_TRUE(surface.samePicture(before))
                 << "drawn above the field at tick y=" << round.JumperY;
         } else if (round.GameState == State::Flying) {
             EXPECT_EQ(surface.ReadPixel(round.JumperX, round.JumperY), paletteColour(Blue));

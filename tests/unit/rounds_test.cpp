@@ -1,18 +1,18 @@
-// Whole rounds played from a fixed seed through the window's real handlers, to the goal and to a
-// fall.
+// Whole rounds played from a fixed seed through the round's handlers as a front end calls them,
+// to the goal and to a fall.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/game_window.h"
-#include "tests/support/round_player.h"
-
-#include <QComboBox>
-#include <QPushButton>
-#include <QTest>
+#include "game/controls.h"
+#include "game/round.h"
+#include "game/title_screen.h"
+#include "tests/support/block_letters.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +29,8 @@ struct Trial {
     DrawingSurface surface;
     int x, y;
 };
+
+constexpr Colour Face = rgb(0xEF, 0xEF, 0xEF);
 
 Trial tryJump(const DrawingSurface& from, int x, int y, int strength) {
     Trial trial{Outcome::Out, from, x, y};
@@ -75,33 +77,55 @@ private:
     std::set<std::pair<int, int>> seen_;
 };
 
+// The game as a front end runs it: a surface with the game's labels, a seeded round, and the
+// level text that the list shows.
+struct Game {
+    Game(std::uint64_t seed, std::string level)
+        : surface(Face, letters), random(seed), round(surface, random), level(std::move(level)) {
+        addGameLabels(surface, {rgb(0, 0, 0), rgb(0, 0, 0), {10}});
+        surface.ClearSurface();
+    }
+    BlockLetters letters;
+    DrawingSurface surface;
+    RandomSource random;
+    Round round;
+    std::string level;
+};
+
 class RoundsTest : public ::testing::Test {
 protected:
-    void startGame(std::uint64_t seed, const QString& level) {
-        window.emplace(seed, Form1::Clock::Manual);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
-        player.emplace(*window);
-        player->byMouse = true;
-        window->levelList()->setEditText(level);
-        ASSERT_TRUE(player->start());
+    void startGame(std::uint64_t seed, const std::string& level) {
+        game.emplace(seed, level);
+        round().click(game->level);
+        ASSERT_EQ(round().GameState, State::Resting);
     }
+
+    Round& round() { return game->round; }
+    const DrawingSurface& surface() const { return game->surface; }
+    std::string_view caption() { return Command1Caption(round().GameState); }
 
     // One jump as a player makes it: a click starts the gauge, the gauge ticks, the next
     // press launches, its release starts the flight, and the motion timer flies it.
     void jump(int strength) {
-        player->motionTick(); // a blink while standing
-        ASSERT_TRUE(player->charge(strength));
-        player->press();
-        ASSERT_EQ(window->round().VelocityY, -20 * strength);
-        player->release();
-        ASSERT_EQ(window->round().GameState, State::Flying);
+        round().motionTick(); // a blink while standing
+        round().click(game->level);
+        ASSERT_EQ(round().GameState, State::Charging);
+        for (int tick = 0; tick < strength; ++tick)
+            round().gaugeTick();
+        round().mouseDown();
+        ASSERT_EQ(round().VelocityY, -20 * strength);
+        round().click(game->level); // the click of the same left press changes nothing
+        round().mouseUp();
+        ASSERT_EQ(round().GameState, State::Flying);
         // The gauge timer runs on through the flight and changes nothing.
-        ASSERT_TRUE(player->fly([&] { return player->gaugeTick(); }));
+        for (int tick = 0; round().GameState == State::Flying; ++tick) {
+            ASSERT_LT(tick, 1000) << "a flight that never ends";
+            round().gaugeTick();
+            round().motionTick();
+        }
     }
 
-    std::optional<Form1> window;
-    std::optional<RoundPlayer> player;
+    std::optional<Game> game;
 };
 
 TEST_F(RoundsTest, ASearchedRouteReachesTheGoal) {
@@ -110,7 +134,7 @@ TEST_F(RoundsTest, ASearchedRouteReachesTheGoal) {
     while (!route && seed < 30) {
         startGame(++seed, "EASY");
         GoalSearch search;
-        route = search.find(window->surface(), window->round().JumperX, window->round().JumperY);
+        route = search.find(surface(), round().JumperX, round().JumperY);
     }
     ASSERT_TRUE(route) << "no seed up to " << seed << " gave a course with a route to the goal";
 
@@ -118,49 +142,47 @@ TEST_F(RoundsTest, ASearchedRouteReachesTheGoal) {
     for (std::size_t i = 0; i < route->size(); ++i) {
         jump((*route)[i]);
         const bool last = i + 1 == route->size();
-        ASSERT_EQ(window->round().GameState, last ? State::Finished : State::Resting)
+        ASSERT_EQ(round().GameState, last ? State::Finished : State::Resting)
             << "jump " << i << " of seed " << seed;
         if (!last) { // a landing clears the gauge
-            EXPECT_EQ(window->surface().ReadPixel(2875, 4050), window->surface().buttonFace());
+            EXPECT_EQ(surface().ReadPixel(2875, 4050), surface().buttonFace());
         }
     }
-    EXPECT_TRUE(window->surface().isLabelVisible(Label3));
-    EXPECT_FALSE(window->surface().isLabelVisible(Label2));
-    EXPECT_EQ(window->mainButton()->text(), "RETURN");
+    EXPECT_TRUE(surface().isLabelVisible(Label3));
+    EXPECT_FALSE(surface().isLabelVisible(Label2));
+    EXPECT_EQ(caption(), "RETURN");
     // The jumper is drawn where it reached the goal.
-    EXPECT_EQ(
-        window->surface().ReadPixel(window->round().JumperX + 20, window->round().JumperY + 20),
-        paletteColour(Blue));
+    EXPECT_EQ(surface().ReadPixel(round().JumperX + 20, round().JumperY + 20), paletteColour(Blue));
 
     // After the end the timers tick on and change nothing.
-    const QImage end = window->surface().image().copy();
+    const DrawingSurface end = surface();
     for (int tick = 0; tick < 20; ++tick) {
-        window->Timer1_Timer();
-        window->Timer2_Timer();
+        round().gaugeTick();
+        round().motionTick();
     }
-    EXPECT_EQ(window->surface().image(), end);
+    EXPECT_TRUE(surface().samePicture(end));
 }
 
 TEST_F(RoundsTest, FullStrengthJumpsEndInGameOverAndReturnLeadsToANewCourse) {
     startGame(3, "MANIA");
-    const QImage firstCourse = window->surface().image().copy();
+    const DrawingSurface firstCourse = surface();
     int jumps = 0;
-    while (window->round().GameState != State::Finished && jumps < 100) {
+    while (round().GameState != State::Finished && jumps < 100) {
         jump(18);
         ++jumps;
     }
-    ASSERT_EQ(window->round().GameState, State::Finished);
-    EXPECT_TRUE(window->surface().isLabelVisible(Label2));
-    EXPECT_FALSE(window->surface().isLabelVisible(Label3));
-    EXPECT_EQ(window->mainButton()->text(), "RETURN");
+    ASSERT_EQ(round().GameState, State::Finished);
+    EXPECT_TRUE(surface().isLabelVisible(Label2));
+    EXPECT_FALSE(surface().isLabelVisible(Label3));
+    EXPECT_EQ(caption(), "RETURN");
 
-    player->click();
-    EXPECT_EQ(window->round().GameState, State::Title);
-    EXPECT_EQ(window->levelList()->currentText(), "MANIA");
-    player->click();
-    EXPECT_EQ(window->round().GameState, State::Resting);
-    EXPECT_EQ(window->round().PlatformCount, 6);
-    EXPECT_NE(window->surface().image(), firstCourse);
+    round().click(game->level);
+    EXPECT_EQ(round().GameState, State::Title);
+    EXPECT_EQ(caption(), "START");
+    round().click(game->level);
+    EXPECT_EQ(round().GameState, State::Resting);
+    EXPECT_EQ(round().PlatformCount, 6);
+    EXPECT_FALSE(surface().samePicture(firstCourse));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // pixels a tick repaints.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/game_window.h"
-#include "game/surface_view.h"
+#include "qt/game_window.h"
+#include "qt/surface_view.h"
 #include "tests/support/event_tally.h"
 #include "tests/support/round_player.h"
 
@@ -183,11 +183,11 @@ TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
         long long painted = 0;
         int ticks = 0;
         while (ticks < budget.ticks && form.round().GameState == during) {
-            const QImage before = form.surface().image().copy();
+            const QImage before = surfaceImage(form.surface()).copy();
             budget.tick(form);
             ++ticks;
             const QRegion repainted = takePainted(paints);
-            const QRegion missed = changed(before, form.surface().image()) - repainted;
+            const QRegion missed = changed(before, surfaceImage(form.surface())) - repainted;
             EXPECT_TRUE(missed.isEmpty())
                 << "tick " << ticks << " left " << area(missed) << " changed pixels unshown";
             painted += area(repainted);

@@ -2,7 +2,7 @@
 // the level list keep their text whole and readable.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/game_window.h"
+#include "qt/game_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,23 +66,23 @@ protected:
     // draws them (from the top of its box, aligned and wrapped at its width), with room all
     // around. Relative to the box's top-left corner.
     static QRect unclippedInk(const SurfaceLabel& label, const QImage& like) {
-        const QSize room = label.rect.size() * 3;
+        const QRect box = rectOf(label.rect);
+        const QSize room = box.size() * 3;
         QImage scratch(room, QImage::Format_RGB32);
         scratch.setDotsPerMeterX(like.dotsPerMeterX());
         scratch.setDotsPerMeterY(like.dotsPerMeterY());
         scratch.fill(Qt::white);
         {
             QPainter painter(&scratch);
-            painter.setFont(label.font);
+            painter.setFont(QtLabelWriter().fontFor(label.font));
             painter.setPen(Qt::black);
-            painter.drawText(
-                QRect(QPoint(label.rect.width(), label.rect.height()), label.rect.size()),
-                static_cast<int>(label.alignment | Qt::AlignTop | Qt::TextWordWrap |
-                                 Qt::TextDontClip),
-                label.text);
+            painter.drawText(QRect(QPoint(box.width(), box.height()), box.size()),
+                             static_cast<int>(alignmentOf(label.alignment) | Qt::AlignTop |
+                                              Qt::TextWordWrap | Qt::TextDontClip),
+                             qtText(label.text));
         }
         return inkBox(scratch, scratch.rect(), qRgb(255, 255, 255))
-            .translated(-label.rect.width(), -label.rect.height());
+            .translated(-box.width(), -box.height());
     }
 
     QFont desktopFont;
@@ -101,22 +101,23 @@ TEST_P(LargeText, EveryCaptionFitsItsBoxAndTheSurfaceShowsItWhole) {
     };
     const auto fits = [&](int index) {
         const SurfaceLabel& label = surface.label(index);
-        SCOPED_TRACE(label.text.toStdString());
-        const QRect needs = unclippedInk(label, surface.image());
+        SCOPED_TRACE(label.text);
+        const QRect needs = unclippedInk(label, surfaceImage(surface));
         EXPECT_FALSE(needs.isEmpty());
-        EXPECT_TRUE(QRect(QPoint(0, 0), label.rect.size()).contains(needs))
+        EXPECT_TRUE(QRect(0, 0, label.rect.width, label.rect.height).contains(needs))
             << "the letters need " << needs.width() << " x " << needs.height() << " at "
-            << needs.x() << ", " << needs.y() << " in a box of " << label.rect.width() << " x "
-            << label.rect.height();
+            << needs.x() << ", " << needs.y() << " in a box of " << label.rect.width << " x "
+            << label.rect.height;
     };
     // And the surface shows them there: the same letters, not others cut to fit.
     const auto shownWhole = [&](int index) {
         const SurfaceLabel& label = surface.label(index);
-        SCOPED_TRACE(label.text.toStdString());
+        SCOPED_TRACE(label.text);
         ASSERT_TRUE(surface.isLabelVisible(index));
-        const QRect needs = unclippedInk(label, surface.image());
-        const QRect shown = inkBox(surface.image(), label.rect, surface.labelBackground(index))
-                                .translated(-label.rect.topLeft());
+        const QRect needs = unclippedInk(label, surfaceImage(surface));
+        const QRect box = rectOf(label.rect);
+        const QRect shown = inkBox(surfaceImage(surface), box, surface.labelBackground(index))
+                                .translated(-box.topLeft());
         EXPECT_LE(std::abs(shown.left() - needs.left()), 1);
         EXPECT_LE(std::abs(shown.right() - needs.right()), 1);
         EXPECT_LE(std::abs(shown.top() - needs.top()), 1);

@@ -4,8 +4,8 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing/magnify.h"
-#include "game/game_window.h"
-#include "game/surface_view.h"
+#include "qt/game_window.h"
+#include "qt/surface_view.h"
 #include "tests/support/as_seen.h"
 #include "tests/support/round_player.h"
 #include "tests/support/weight.h"
@@ -57,7 +57,12 @@ TEST(FractionalScale, EveryBlockWeighsItsSizeWhereverItLies) {
                     const QRect block(QPoint(5 + dx, 5 + dy), size);
                     QPainter(&grid).fillRect(block, QColor::fromRgb(seen::Navy));
                     const QRect device(0, 0, int(48 * scale), int(48 * scale));
-                    const QImage shown = magnifyByArea(grid, scale, device);
+                    QImage shown(device.size(), QImage::Format_RGB32);
+                    magnifyByArea({reinterpret_cast<const std::uint32_t*>(grid.constBits()),
+                                   grid.width(), grid.height(), grid.width()},
+                                  scale, {0, 0, device.width(), device.height()},
+                                  {reinterpret_cast<std::uint32_t*>(shown.bits()), shown.width(),
+                                   shown.height(), shown.width()});
                     EXPECT_NEAR(relativeWeight(shown, scale, block, size.width() * size.height(),
                                                seen::Navy, seen::White),
                                 1.0, 0.05)
@@ -82,7 +87,7 @@ protected:
     }
 
     QImage shown() { return shownAt(*view, GetParam()); }
-    const QImage& grid() const { return window.surface().image(); }
+    QImage grid() const { return surfaceImage(window.surface()); }
     Colour at(QPoint p) const { return window.surface().pixelAt(p.x(), p.y()); }
 
     // The grid pixels of one colour that touch each other, as blocks with their pixel counts.
@@ -185,12 +190,14 @@ INSTANTIATE_TEST_SUITE_P(Scales, FractionalWindow, ::testing::ValuesIn(Fractiona
 // A surface holding the title in black on white, as the game sets it, shown by a view of its own.
 class SharpLabel : public ::testing::Test {
 protected:
-    SharpLabel() : surface(seen::White), view(surface, nullptr) {
-        QFont title(QStringLiteral("IPAPGothic"));
-        title.setPixelSize(63);
-        title.setBold(true);
-        label = surface.addLabel({QRect(16, 32, 409, 97), QStringLiteral("ZEPA GAME"), title,
-                                  Qt::AlignHCenter, NoColour, 0x000000, false});
+    SharpLabel() : surface(seen::White, letters), view(surface, nullptr) {
+        label = surface.addLabel({{16, 32, 409, 97},
+                                  "ZEPA GAME",
+                                  {LabelFace::Gothic, {48}, true},
+                                  LabelAlignment::Centre,
+                                  NoColour,
+                                  0x000000,
+                                  false});
         surface.showLabel(label);
     }
 
@@ -214,6 +221,7 @@ protected:
         return QPointF(x, y) / (total * scale);
     }
 
+    QtLabelWriter letters;
     DrawingSurface surface;
     SurfaceView view;
     int label = 0;
@@ -225,7 +233,7 @@ TEST_F(SharpLabel, IsWrittenAtTheDisplaysResolutionWithTheSameInkInTheSamePlace)
         double ratio;
     };
     const QRect letters(16, 32, 409, 97);
-    const double gridInk = ink(surface.image(), 1, letters);
+    const double gridInk = ink(surfaceImage(surface), 1, letters);
     ASSERT_GT(gridInk, 2000) << "the title has no letters to compare";
     for (const Case c : {Case{1, 2}, Case{2, 1}, Case{1, 1.5}, Case{2, 1.25}}) {
         view.setZoom(c.zoom);
@@ -248,7 +256,7 @@ TEST_F(SharpLabel, IsWrittenAtTheDisplaysResolutionWithTheSameInkInTheSamePlace)
         EXPECT_NEAR(ink(shown, scale, letters) / gridInk, 1.0, 0.05)
             << "zoom " << c.zoom << ", ratio " << c.ratio;
         const QPointF offset =
-            inkCentre(shown, scale, letters) - inkCentre(surface.image(), 1, letters);
+            inkCentre(shown, scale, letters) - inkCentre(surfaceImage(surface), 1, letters);
         EXPECT_LE(std::hypot(offset.x(), offset.y()), 1.5)
             << "zoom " << c.zoom << ", ratio " << c.ratio << ": the letters are off by "
             << offset.x() << "," << offset.y() << " grid pixels";
@@ -281,10 +289,11 @@ TEST_F(SharpLabel, WhatTheGamePaintsOverItShowsAsPainted) {
 
 TEST_F(SharpLabel, AtScaleOneTheScreenIsTheSurfacePixelForPixel) {
     const QImage shown = shownAt(view, 1);
-    ASSERT_EQ(shown.size(), surface.image().size());
+    ASSERT_EQ(shown.size(), surfaceImage(surface).size());
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
-            ASSERT_EQ(shown.pixel(x, y), surface.image().pixel(x, y)) << "pixel " << x << "," << y;
+            ASSERT_EQ(shown.pixel(x, y), surfaceImage(surface).pixel(x, y))
+                << "pixel " << x << "," << y;
 }
 
 // Where zoom and display together make a whole number of device pixels per game pixel, every

@@ -2,9 +2,9 @@
 // and exit.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/game_window.h"
-#include "game/surface_view.h"
-#include "game/title_bar.h"
+#include "qt/game_window.h"
+#include "qt/surface_view.h"
+#include "qt/title_bar.h"
 #include "tests/support/event_tally.h"
 #include "tests/support/qt_input.h"
 #include "tests/support/round_player.h"
@@ -294,7 +294,7 @@ TEST_F(WindowTest, TypedTextPlaysExactlyAsTypedWithoutCompletion) {
 }
 
 TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed) {
-    const QImage title = window.surface().image().copy();
+    const QImage title = surfaceImage(window.surface()).copy();
     window.levelList()->setCurrentIndex(0);
     click(Qt::LeftButton);
     window.round().GameState = State::Finished;
@@ -306,12 +306,12 @@ TEST_F(WindowTest, ReturnBringsBackTheTitleWithTheLevelLastUsed) {
     EXPECT_TRUE(window.levelList()->isVisible());
     EXPECT_TRUE(window.exitButton()->isVisible());
     EXPECT_EQ(window.levelList()->currentText(), "MANIA");
-    EXPECT_EQ(window.surface().image(), title);
+    EXPECT_EQ(surfaceImage(window.surface()), title);
 }
 
 TEST_F(WindowTest, ZoomMagnifiesTheWholeWindowInSharpBlocks) {
     click(Qt::LeftButton);
-    const QImage pixels = window.surface().image().copy();
+    const QImage pixels = surfaceImage(window.surface()).copy();
     struct Step {
         Qt::Key key;
         int zoom;
@@ -336,7 +336,7 @@ TEST_F(WindowTest, ZoomMagnifiesTheWholeWindowInSharpBlocks) {
                           window.surface().pixelAt(c, r))
                     << c << "," << r;
     // The game is unchanged: the same grid, and Space still activates the focused button.
-    EXPECT_EQ(window.surface().image(), pixels);
+    EXPECT_EQ(surfaceImage(window.surface()), pixels);
     space();
     EXPECT_EQ(state(), State::Charging);
 }
@@ -507,10 +507,10 @@ TEST(WindowTimers, ABlinkWhileChargingSharesARepaintWithTheGauge) {
             window.Timer1_Timer();
             repaint();
         }
-        const QImage before = window.surface().image().copy();
+        const QImage before = surfaceImage(window.surface()).copy();
         window.Timer1_Timer();
         window.Timer2_Timer();
-        ASSERT_NE(window.surface().image(), before);
+        ASSERT_NE(surfaceImage(window.surface()), before);
         repaint();
     }
     EXPECT_EQ(paints.count, 5 * Blinks)

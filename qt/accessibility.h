@@ -80,9 +80,6 @@ private:
     GaugeStandIn* gauge_;
 };
 
-// What the main button does in the state, for a screen reader; its name is its caption.
-QString mainButtonDescription(GameStateValue state);
-
 // Gives the button a new caption and what it now does, and has a screen reader say them where the
 // button has the focus.
 void relabel(QAbstractButton& button, const QString& caption, const QString& description);

@@ -1,12 +1,13 @@
 // The game window: controls at their places, mouse and timer events turned into round handlers.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/game_window.h"
+#include "qt/game_window.h"
 
-#include "game/accessibility.h"
-#include "game/surface_view.h"
-#include "game/title_bar.h"
+#include "game/controls.h"
 #include "game/title_screen.h"
+#include "qt/accessibility.h"
+#include "qt/surface_view.h"
+#include "qt/title_bar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,37 +20,19 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <string_view>
 
 namespace zepa {
-
-namespace {
-
-// The controls' places in pixels at zoom 1.
-constexpr QRect MainButtonPlace(24, 232, 137, 33);
-constexpr QRect ExitButtonPlace(288, 232, 137, 33);
-constexpr QRect LevelListPlace(184, 168, 153, 20);
-
-QString captionFor(GameStateValue state) {
-    switch (state) {
-    case GameStateValue::Title:
-        return QStringLiteral("START");
-    case GameStateValue::Finished:
-        return QStringLiteral("RETURN");
-    default:
-        return QStringLiteral("JUMP");
-    }
-}
-
-} // namespace
 
 Form1::Form1() : Form1(RandomSource::clockSeed(), Clock::Live) {}
 
 Form1::Form1(std::uint64_t seed, Clock clock)
-    : clock_(clock), random_(seed), surface_(themeButtonFace()), round_(surface_, random_) {
+    : clock_(clock), random_(seed), surface_(themeButtonFace(), letters_),
+      round_(surface_, random_) {
     // Before the first change of the window that assistive technology is told of: Qt keeps the
     // accessible interface it makes then for the window's life.
     installAccessibleInterfaces();
-    setWindowTitle(QStringLiteral("ZEPA GAME "));
+    setWindowTitle(qtText(WindowCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     baseFont_ = font();
@@ -58,7 +41,7 @@ Form1::Form1(std::uint64_t seed, Clock clock)
                         QColor::fromRgb(static_cast<QRgb>(surface_.buttonFace())));
     setPalette(background);
 
-    addGameLabels(surface_);
+    addGameLabels(surface_, desktopLabelTheme());
     surface_.ClearSurface();
     createControls();
     createZoomKeys();
@@ -73,15 +56,15 @@ Form1::Form1(std::uint64_t seed, Clock clock)
 
 void Form1::createControls() {
     view_ = new SurfaceView(surface_, this);
-    view_->setAccessibleName(QStringLiteral("Playing field"));
+    view_->setAccessibleName(qtText(FieldName));
 
     // Its caption and description follow the round, from the first sync on.
     Command1_ = new QPushButton(this);
     Command1_->installEventFilter(this);
     connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
 
-    Command2_ = new QPushButton(QStringLiteral("EXIT"), this);
-    Command2_->setAccessibleDescription(QStringLiteral("Ends the game"));
+    Command2_ = new QPushButton(qtText(Command2Caption), this);
+    Command2_->setAccessibleDescription(qtText(ExitDescription));
     connect(Command2_, &QPushButton::clicked, this, &Form1::Command2_Click);
 
     Combo1_ = new QComboBox(this);
@@ -90,11 +73,11 @@ void Form1::createControls() {
     // types is matched exactly, as typed.
     Combo1_->setCompleter(nullptr);
     Combo1_->setInsertPolicy(QComboBox::NoInsert);
-    Combo1_->addItems(levelTexts());
+    for (const std::string_view level : LevelTexts)
+        Combo1_->addItem(qtText(level));
     Combo1_->setCurrentIndex(FirstLevel);
-    Combo1_->setAccessibleName(QStringLiteral("Level"));
-    Combo1_->setAccessibleDescription(
-        QStringLiteral("EASY, NORMAL, DIFFICULT or MANIA; any other text plays as NORMAL"));
+    Combo1_->setAccessibleName(qtText(LevelListName));
+    Combo1_->setAccessibleDescription(qtText(LevelListDescription));
 
     standIns_.emplace(surface_, *this, *Combo1_);
 
@@ -122,9 +105,9 @@ void Form1::placeControls() {
     if (titleBar_ != nullptr)
         titleBar_->setGeometry(0, 0, field.width(), top);
     view_->move(0, top);
-    Command1_->setGeometry(place.mapRect(MainButtonPlace));
-    Command2_->setGeometry(place.mapRect(ExitButtonPlace));
-    Combo1_->setGeometry(place.mapRect(LevelListPlace));
+    Command1_->setGeometry(place.mapRect(rectOf(MainButtonPlace)));
+    Command2_->setGeometry(place.mapRect(rectOf(ExitButtonPlace)));
+    Combo1_->setGeometry(place.mapRect(rectOf(LevelListPlace)));
     fitListFont();
     standIns_->place(place);
 }
@@ -141,9 +124,11 @@ void Form1::fitListFont() {
         Combo1_->style()
             ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, Combo1_)
             .height();
-    const QFont fitting = largestFittingFont(
-        font(), [room](const QFont& font) { return QFontMetrics(font).height() <= room; });
-    Combo1_->setFont(fitting == font() ? QFont() : fitting);
+    const FontSize size = sizeOf(font());
+    const FontSize fitting = largestFittingSize(size, [&](FontSize smaller) {
+        return QFontMetrics(withSize(font(), smaller)).height() <= room;
+    });
+    Combo1_->setFont(fitting == size ? QFont() : withSize(font(), fitting));
 }
 
 void Form1::createZoomKeys() {
@@ -219,7 +204,8 @@ void Form1::Form_Load() {
 }
 
 void Form1::Command1_Click() {
-    round_.click(Combo1_->currentText());
+    const QByteArray level = Combo1_->currentText().toUtf8();
+    round_.click(std::string_view(level.constData(), static_cast<std::size_t>(level.size())));
     sync();
 }
 
@@ -278,7 +264,7 @@ void Form1::sync() {
     const GameStateValue state = round_.GameState;
     if (state != shownState_) {
         shownState_ = state;
-        relabel(*Command1_, captionFor(state), mainButtonDescription(state));
+        relabel(*Command1_, qtText(Command1Caption(state)), qtText(mainButtonDescription(state)));
         const bool title = state == GameStateValue::Title;
         Combo1_->setVisible(title);
         Command2_->setVisible(title);
@@ -299,7 +285,7 @@ void Form1::sync() {
     if (!gaugeWasRunning && Timer1_.isActive() && Timer2_.isActive())
         Timer2_.start(Timer2_.interval());
 
-    const QRegion dirty = surface_.takeDirty();
+    const QRegion dirty = regionOf(surface_.takeDirty());
     if (!dirty.isEmpty())
         view_->surfaceChanged(dirty);
 }

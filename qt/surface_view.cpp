@@ -1,15 +1,17 @@
 // Painting the drawing surface into the window.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/surface_view.h"
+#include "qt/surface_view.h"
 
 #include "drawing/magnify.h"
+#include "qt/label_writer.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
 
 #include <cmath>
+#include <cstdint>
 
 namespace zepa {
 
@@ -22,6 +24,12 @@ QRect devicePixels(const QRect& logical, qreal ratio) {
                         static_cast<int>(std::floor(exposed.top()))),
                  QPoint(static_cast<int>(std::ceil(exposed.right())) - 1,
                         static_cast<int>(std::ceil(exposed.bottom())) - 1));
+}
+
+// A Qt picture's pixels, for the core to write into.
+Pixels pixelsOf(QImage& image) {
+    return {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+            static_cast<int>(image.bytesPerLine() / 4)};
 }
 
 } // namespace
@@ -60,14 +68,14 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
     // Device pixels per surface pixel: the zoom times the display's own ratio.
     const qreal ratio = painter.deviceTransform().m11();
     const qreal scale = zoom_ * ratio;
+    const QImage grid = surfaceImage(surface_.picture());
     if (std::abs(scale - std::round(scale)) < 1e-6) {
         // A whole multiple: nearest-neighbour magnification (no smooth transform) keeps every
         // pixel an exact, sharp block.
         for (const QRect& rect : event->region()) {
             const QRect pixels(QPoint(rect.left() / zoom_, rect.top() / zoom_),
                                QPoint(rect.right() / zoom_, rect.bottom() / zoom_));
-            painter.drawImage(QTransform::fromScale(zoom_, zoom_).mapRect(pixels), surface_.image(),
-                              pixels);
+            painter.drawImage(QTransform::fromScale(zoom_, zoom_).mapRect(pixels), grid, pixels);
         }
     } else {
         // At 125% or 150% a pixel cannot be a whole block: by nearest neighbour some would cover
@@ -76,7 +84,10 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
         // same resolution it is copied 1:1.
         for (const QRect& rect : event->region()) {
             const QRect device = devicePixels(rect, ratio);
-            QImage part = magnifyByArea(surface_.image(), scale, device);
+            QImage part(device.size(), QImage::Format_RGB32);
+            magnifyByArea(surface_.picture(), scale,
+                          {device.left(), device.top(), device.width(), device.height()},
+                          pixelsOf(part));
             part.setDevicePixelRatio(ratio);
             painter.drawImage(QPointF(device.topLeft()) / ratio, part);
         }
@@ -92,16 +103,20 @@ void SurfaceView::paintEvent(QPaintEvent* event) {
 void SurfaceView::paintSharpLabels(QPainter& painter, const QRegion& exposed, qreal ratio) const {
     const QTransform magnify = QTransform::fromScale(zoom_, zoom_);
     for (int index = 0; index < surface_.labelCount(); ++index) {
-        const QRegion shows = magnify.map(surface_.labelShows(index)) & exposed;
+        const QRegion shows = magnify.map(regionOf(surface_.labelShows(index))) & exposed;
         if (shows.isEmpty())
             continue;
-        const QRect box = surface_.label(index).rect.intersected(surface_.image().rect());
+        const QRect box = labelBox(index);
         painter.save();
         painter.setClipRegion(shows);
         painter.drawImage(QPointF(devicePixels(magnify.mapRect(box), ratio).topLeft()) / ratio,
                           sharpLabel(index, ratio));
         painter.restore();
     }
+}
+
+QRect SurfaceView::labelBox(int index) const {
+    return rectOf(surface_.label(index).rect.intersected(DrawingSurface::Grid));
 }
 
 // A label's whole box at the display's resolution, written once for each zoom and ratio.
@@ -119,20 +134,11 @@ const QImage& SurfaceView::sharpLabel(int index, qreal ratio) const {
     QImage& sharp = sharpLabels_.at(static_cast<std::size_t>(index));
     if (!sharp.isNull())
         return sharp;
-    // Written in surface pixels into a picture at the display's resolution and with the
-    // surface's density, so that point sizes mean what they mean on the surface.
-    const QRect box = surface_.label(index).rect.intersected(surface_.image().rect());
-    const QRect device = devicePixels(QTransform::fromScale(zoom_, zoom_).mapRect(box), ratio);
+    const QRect device =
+        devicePixels(QTransform::fromScale(zoom_, zoom_).mapRect(labelBox(index)), ratio);
     sharp = QImage(device.size(), QImage::Format_RGB32);
-    sharp.setDotsPerMeterX(surface_.image().dotsPerMeterX());
-    sharp.setDotsPerMeterY(surface_.image().dotsPerMeterY());
-    sharp.setDevicePixelRatio(scale);
     sharp.fill(QColor::fromRgb(static_cast<QRgb>(surface_.labelBackground(index))));
-    {
-        QPainter letters(&sharp);
-        letters.translate(-QPointF(device.topLeft()) / scale);
-        surface_.drawLabelText(letters, index);
-    }
+    surface_.writeLabelLetters(index, {pixelsOf(sharp), scale, device.left(), device.top()});
     sharp.setDevicePixelRatio(ratio);
     return sharp;
 }

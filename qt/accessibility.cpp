@@ -1,9 +1,11 @@
 // Accessible interfaces for the game's window and for the stand-ins of what the surface shows.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/accessibility.h"
+#include "qt/accessibility.h"
 
-#include "game/game_window.h"
+#include "game/controls.h"
+#include "qt/game_window.h"
+#include "qt/label_writer.h"
 
 #include <QAbstractButton>
 #include <QAccessibleValueInterface>
@@ -105,7 +107,7 @@ void CaptionStandIn::paintEvent(QPaintEvent* /*event*/) {
 
 GaugeStandIn::GaugeStandIn(int segments, QWidget* parent) : QWidget(parent), segments_(segments) {
     standIn(*this);
-    setAccessibleName(QStringLiteral("Power"));
+    setAccessibleName(qtText(GaugeName));
 }
 
 void GaugeStandIn::setLit(int lit) {
@@ -126,7 +128,7 @@ SurfaceStandIns::SurfaceStandIns(const DrawingSurface& surface, QWidget& window,
     : surface_(surface), gauge_(new GaugeStandIn(GaugeSegments, &window)) {
     for (int index = 0; index < surface_.labelCount(); ++index) {
         auto* caption =
-            new CaptionStandIn(surface_.label(index).text,
+            new CaptionStandIn(qtText(surface_.label(index).text),
                                isResult(index) ? resultRole() : QAccessible::StaticText, &window);
         caption->setVisible(surface_.isLabelVisible(index));
         captions_.push_back(caption);
@@ -137,8 +139,9 @@ SurfaceStandIns::SurfaceStandIns(const DrawingSurface& surface, QWidget& window,
 
 void SurfaceStandIns::place(const QTransform& place) {
     for (std::size_t index = 0; index < captions_.size(); ++index)
-        captions_[index]->setGeometry(place.mapRect(surface_.label(static_cast<int>(index)).rect));
-    gauge_->setGeometry(place.mapRect(DrawingSurface::pixels(GaugeArea)));
+        captions_[index]->setGeometry(
+            place.mapRect(rectOf(surface_.label(static_cast<int>(index)).rect)));
+    gauge_->setGeometry(place.mapRect(rectOf(DrawingSurface::pixels(GaugeArea))));
 }
 
 void SurfaceStandIns::sync(const Round& round, QWidget& field) {
@@ -146,7 +149,7 @@ void SurfaceStandIns::sync(const Round& round, QWidget& field) {
     QString result;
     for (const GameLabel label : {GameOverLabel, CongratulationsLabel})
         if (surface_.isLabelVisible(label))
-            result = surface_.label(label).text;
+            result = qtText(surface_.label(label).text);
     if (field.accessibleDescription() != result)
         field.setAccessibleDescription(result);
 
@@ -163,22 +166,6 @@ void SurfaceStandIns::sync(const Round& round, QWidget& field) {
     // takes its place.
     gauge_->setVisible(round.GameState != GameStateValue::Title);
     gauge_->setLit(round.litSegments());
-}
-
-QString mainButtonDescription(GameStateValue state) {
-    switch (state) {
-    case GameStateValue::Title:
-        return QStringLiteral("Starts a round at the chosen level");
-    case GameStateValue::Resting:
-        return QStringLiteral("Starts the power gauge");
-    case GameStateValue::Charging:
-        return QStringLiteral(
-            "Press a mouse button to fix the strength; the jumper flies on release");
-    case GameStateValue::Finished:
-        return QStringLiteral("Returns to the title");
-    default:
-        return QStringLiteral("The jumper is in the air");
-    }
 }
 
 void relabel(QAbstractButton& button, const QString& caption, const QString& description) {

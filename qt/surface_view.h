@@ -34,6 +34,7 @@ protected:
 private:
     void paintSharpLabels(QPainter& painter, const QRegion& exposed, qreal ratio) const;
     const QImage& sharpLabel(int index, qreal ratio) const;
+    QRect labelBox(int index) const;
 
     const DrawingSurface& surface_;
     int zoom_ = 1;

@@ -1,7 +1,7 @@
 // The window's own title bar: its title, its close button, and moving the window by dragging it.
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/title_bar.h"
+#include "qt/title_bar.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -5,8 +5,9 @@
 
 #include "course/random_source.h"
 #include "drawing/surface.h"
-#include "game/accessibility.h"
 #include "game/round.h"
+#include "qt/accessibility.h"
+#include "qt/label_writer.h"
 
 #include <QFont>
 #include <QTimer>
@@ -83,6 +84,7 @@ private:
     void applyInterval(QTimer& timer, int interval);
 
     Clock clock_;
+    QtLabelWriter letters_;
     RandomSource random_;
     DrawingSurface surface_;
     Round round_;

@@ -1,0 +1,25 @@
+# Checks that the portable core needs no platform: none of its sources includes a Qt header or a
+# front end's, and its target links no Qt library. Run by ctest as Core.NeedsNoPlatform.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
+set(failures "")
+file(GLOB core_sources ${SOURCE}/drawing/* ${SOURCE}/course/* ${SOURCE}/game/*)
+foreach(source IN LISTS core_sources)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+        if(line MATCHES "[<\"](Q[A-Za-z]|qt/|web/|app/)")
+            list(APPEND failures "${source}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+foreach(library IN LISTS LINKS)
+    if(library MATCHES "Qt")
+        list(APPEND failures "zepa_core links ${library}")
+    endif()
+endforeach()
+if(failures)
+    list(JOIN failures "\n  " shown)
+    message(FATAL_ERROR "The core must build without any platform:\n  ${shown}")
+endif()
+list(LENGTH core_sources count)
+message(STATUS "${count} core sources include no platform header; zepa_core links: ${LINKS}")
