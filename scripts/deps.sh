@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that playing (deps.sh play), testing (deps.sh test) or running the end-to-end tests by hand (deps.sh e2e) needs, where missing.
+# Installs the Debian packages that playing (deps.sh play), building and testing the core alone (deps.sh core), testing (deps.sh test) or running the end-to-end tests by hand (deps.sh e2e) needs, where missing.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
@@ -11,6 +11,9 @@ set -euo pipefail
 # the menu entry, the metainfo and the manual page.
 play=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-wayland libwayland-dev libgl-dev
     fonts-ipafont-gothic fonts-dejavu-core gettext po4a appstream)
+# The core alone, without Qt: what building it and its tests takes (scripts/test.sh builds it so in a
+# fresh minimal system).
+core=(g++ cmake ninja-build libgtest-dev)
 # The test run leaves building and running the end-to-end tests to the package check, so what it
 # installs is what builds and checks everything else. The package check runs lintian, composes a
 # software centre catalog from the package (appstream-compose; jxlinfo, from libjxl-tools, reads
@@ -48,9 +51,10 @@ esac
 
 case "${1:-test}" in
 play) wanted=("${play[@]}") ;;
+core) wanted=("${core[@]}") ;;
 test) wanted=("${test[@]}") ;;
 e2e) wanted=("${e2e[@]}") ;;
-*) echo "usage: $0 play|test|e2e" >&2; exit 2 ;;
+*) echo "usage: $0 play|core|test|e2e" >&2; exit 2 ;;
 esac
 
 missing=()

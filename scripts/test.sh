@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and its benchmarks, and runs every test: the checks of the source and its install here, the others in the Debian package's build and autopkgtest, and the reliability tests again under sanitizers.
+# Installs what is missing, builds the game and its benchmarks, and runs every test: the checks of the source and its install here, the core's own tests built without Qt in a fresh minimal system, the others in the Debian package's build and autopkgtest, and the reliability tests again under sanitizers.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
@@ -37,6 +37,12 @@ cmake --build build
 part "the build"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 part "the checks of the source and its install"
+# The core builds and passes its tests with no Qt at all: in a fresh minimal system of this
+# release with nothing but a compiler, CMake and GoogleTest.
+scripts/fresh-debian.sh here -- bash -c 'scripts/deps.sh core >/dev/null &&
+    cmake -S . -B build-core -G Ninja && cmake --build build-core &&
+    ctest --test-dir build-core --output-on-failure -j "$(nproc)"'
+part "the core without Qt"
 scripts/package.sh "${package[@]}"
 part "the package check"
 
