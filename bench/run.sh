@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Builds the game and its benchmarks, times them, prints each figure beside its budget and exits
-# non-zero when a budget is missed. What can be counted is checked by ctest instead.
+# Builds the game and its benchmarks, times them, counts the instructions of a start, prints each
+# figure beside its budget and exits non-zero when a budget is missed. What can be counted within
+# one test program is checked by ctest instead.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-#   bench/run.sh                     everything: benchmarks startup
+#   bench/run.sh                     everything: benchmarks startup instructions
 #   bench/run.sh startup             only that part
 #
-# BENCH_REPETITIONS (5) and STARTUP_RUNS (20) lengthen or shorten the parts.
+# BENCH_REPETITIONS (5) and STARTUP_RUNS (20) lengthen or shorten the parts. A figure that could
+# not be measured (no window, no sample, not a number, nothing, zero) misses its budget, and one
+# shown for information fails too: a figure is never taken on trust.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-bench
-all_parts=(benchmarks startup)
+all_parts=(benchmarks startup instructions)
 if [ "${1:-}" != --on-display ]; then
     for part in "$@"; do
         [[ " ${all_parts[*]} " == *" $part "* ]] || { echo "usage: $0 [${all_parts[*]}]..." >&2; exit 2; }
@@ -36,27 +39,73 @@ export XDG_RUNTIME_DIR=$logs QT_QPA_PLATFORM=xcb LC_ALL=C
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR
 
 missed=0
-# figure NAME MEASURED SPREAD [BUDGET HOLDS]: one line of the table; no budget, for information.
-figure() {
-    local verdict=
-    if [ -n "${4:-}" ]; then
-        verdict=met
-        [ "$5" = 1 ] || { verdict=MISSED; missed=$((missed + 1)); }
-    fi
-    printf '%-40s %12s %12s %14s  %s\n' "$1" "$2" "$3" "${4:-}" "$verdict"
+# What is wrong with a measured figure: nothing for a number above zero; else a reason.
+unmeasured() {
+    awk -v v="$1" 'BEGIN {
+        if (v == "") print "nothing measured"
+        else if (v !~ /^[+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$/) print "not a number: " v
+        else if (v + 0 == 0) print "measured zero"
+    }'
 }
-at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a != "" && a <= b) ? 1 : 0 }'; }
+# figure NAME MEASURED SPREAD [BUDGET [FORMAT]]: one line of the table, the figure shown in the
+# printf FORMAT (%.3f); no budget, for information. A figure that was not measured fails either
+# way, with its reason and the tool's own word (why).
+why=
+figure() {
+    local value=$2 verdict= problem
+    problem=$(unmeasured "$value")
+    if [ -n "$problem" ]; then
+        verdict="NOT MEASURED: $problem${why:+ ($why)}"
+        value=-
+    else
+        value=$(printf "${5:-%.3f}" "$2")
+        if [ -n "${4:-}" ]; then
+            verdict=met
+            awk -v a="$2" -v b="$4" 'BEGIN { exit !(a + 0 <= b + 0) }' || verdict=MISSED
+        fi
+    fi
+    [ -z "$verdict" ] || [ "$verdict" = met ] || missed=$((missed + 1))
+    printf '%-40s %12s %12s %14s  %s\n' "$1" "$value" "$3" "${4:+<= $4}" "$verdict"
+}
+# NUMBER [FORMAT]: the number printed to a few places, or as it is when it is none.
+shown() { if [ -z "$(unmeasured "$1")" ]; then printf "${2:-%.3f}" "$1"; else printf %s "${1:--}"; fi; }
+# A over B, or nothing when either is not a figure.
+ratio() {
+    [ -z "$(unmeasured "$1")" ] && [ -z "$(unmeasured "$2")" ] || return 0
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
+}
+# The tool's last words, to say why it measured nothing.
+last_words() { tail -n 1 "$1" 2>/dev/null | cut -c1-100; }
 heading() { echo; echo "== $1"; printf '%-40s %12s %12s %14s\n' figure measured spread budget; }
+
+# The settled picture of the game and of the reference window, which startup and the
+# instruction count wait for.
+game=$build/zepa-game reference=$build/bench/zepa_reference probe=$build/bench/zepa_window_probe
+learnt= learn_why=
+learn_pictures() {
+    if [ -z "$learnt" ]; then
+        learnt=0
+        for each in game reference; do
+            "$probe" learn "${!each}" "$logs/$each.picture" >/dev/null 2>"$logs/learn-$each.err" ||
+                { learnt=1; learn_why="learning the $each's picture: $(last_words "$logs/learn-$each.err")"; }
+        done
+    fi
+    why=$learn_why
+    return "$learnt"
+}
 
 if wanted benchmarks; then
     json=$logs/bench.json
+    bench_failed=
     QT_QPA_PLATFORM=offscreen "$build/bench/zepa_bench" --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
-        --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json >"$logs/bench.txt" 2>&1
+        --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json >"$logs/bench.txt" 2>&1 ||
+        bench_failed="zepa_bench failed: $(last_words "$logs/bench.txt")"
     # A benchmark's CPU time, the median over the repetitions, in microseconds; and its standard
-    # deviation. CPU time is what another program on the machine moves least.
+    # deviation. CPU time is what another program on the machine moves least. Nothing for a
+    # benchmark that left no sample.
     aggregate() {
         jq -r --arg name "$1" --arg kind "$2" '.benchmarks[]
-            | select(.run_name == $name and .aggregate_name == $kind) | .cpu_time / 1000' "$json"
+            | select(.run_name == $name and .aggregate_name == $kind) | .cpu_time / 1000' "$json" 2>/dev/null || true
     }
     # Name, and budget in microseconds; none, for information.
     #  - the round's logic for one tick: a microsecond leaves the game idle between ticks;
@@ -69,35 +118,48 @@ if wanted benchmarks; then
         BuildCourse/EASY:50 BuildCourse/NORMAL:50 BuildCourse/DIFFICULT:50 BuildCourse/MANIA:50 \
         StartRound/EASY: StartRound/MANIA: ClearSurface/WithLabels: \
         Paint/Window/dpr:1: Paint/Window/dpr:1.5: Paint/Window/dpr:2:; do
-        name=${each%:*} budget=${each##*:}
-        median=$(printf %.3f "$(aggregate "$name" median)")
-        spread=$(printf '± %.3f' "$(aggregate "$name" stddev)")
-        if [ -n "$budget" ]; then
-            figure "$name" "$median" "$spread" "<= $budget" "$(at_most "$median" "$budget")"
-        else
-            figure "$name" "$median" "$spread"
-        fi
+        name=${each%:*} budget=${each##*:} why=$bench_failed
+        median=$(aggregate "$name" median)
+        [ -n "$median" ] || why=${bench_failed:-zepa_bench left no sample of it}
+        figure "$name" "$median" "± $(shown "$(aggregate "$name" stddev)")" "$budget"
     done
 fi
 
 if wanted startup; then
-    game=$build/zepa-game reference=$build/bench/zepa_reference probe=$build/bench/zepa_window_probe
-    "$probe" learn "$game" "$logs/game.picture" >/dev/null
-    "$probe" learn "$reference" "$logs/reference.picture" >/dev/null
-    # hyperfine times each start from exec to the settled picture; the reference window beside it
-    # says what Qt and the X server cost any such window on this machine today.
-    hyperfine -N --style none --warmup 2 --runs "${STARTUP_RUNS:-20}" --export-json "$logs/startup.json" \
-        -n game "$probe show $game $logs/game.picture" \
-        -n reference "$probe show $reference $logs/reference.picture" >/dev/null
-    seconds() { jq -r --arg name "$1" --arg field "$2" \
-        '.results[] | select(.command == $name) | .[$field] * 1000' "$logs/startup.json"; }
+    learn_pictures &&
+        # hyperfine times each start from exec to the settled picture; the reference window
+        # beside it says what Qt and the X server cost any such window on this machine today.
+        { hyperfine -N --style none --warmup 2 --runs "${STARTUP_RUNS:-20}" --export-json "$logs/startup.json" \
+            -n game "$probe show $game $logs/game.picture" \
+            -n reference "$probe show $reference $logs/reference.picture" >/dev/null 2>"$logs/startup.err" ||
+            why="hyperfine: $(last_words "$logs/startup.err")"; }
+    # A field of the game's (0) or the reference's (1) result, in milliseconds; hyperfine keeps
+    # the commands' order. Nothing when that start was not timed every run.
+    seconds() {
+        jq -r --argjson at "$1" --arg field "$2" --argjson runs "${STARTUP_RUNS:-20}" \
+            '.results[$at] | select(.times | length == $runs) | .[$field] * 1000' "$logs/startup.json" 2>/dev/null || true
+    }
     heading "exec to the settled window on Xvfb, against the reference window"
-    for each in game reference; do
-        figure "startup, $each (median, ms)" "$(printf %.1f "$(seconds $each median)")" \
-            "$(printf '± %.1f' "$(seconds $each stddev)")"
-    done
-    ratio=$(awk -v a="$(seconds game median)" -v b="$(seconds reference median)" 'BEGIN { printf "%.2f", a / b }')
-    figure "startup, game / reference" "$ratio" "" "<= 1.10" "$(at_most "$ratio" 1.10)"
+    figure "startup, game (median, ms)" "$(seconds 0 median)" "± $(shown "$(seconds 0 stddev)" %.1f)" "" %.1f
+    figure "startup, reference (median, ms)" "$(seconds 1 median)" "± $(shown "$(seconds 1 stddev)" %.1f)" "" %.1f
+    figure "startup, game / reference" "$(ratio "$(seconds 0 median)" "$(seconds 1 median)")" "" 1.10
+fi
+
+if wanted instructions; then
+    # Instructions, unlike time, do not move with the machine's load: callgrind counts them from
+    # exec to the settled picture and two idle seconds past it.
+    counted_game= counted_reference=
+    if learn_pictures; then
+        for each in game reference; do
+            counted=$("$probe" count "${!each}" "$logs/$each.picture" 2>"$logs/count-$each.err") ||
+                why="counting the $each: $(last_words "$logs/count-$each.err")"
+            declare "counted_$each=$counted"
+        done
+    fi
+    heading "instructions to the settled window on Xvfb, under callgrind (millions)"
+    figure "instructions, game" "$(ratio "$counted_game" 1000000)" "" "" %.2f
+    figure "instructions, reference" "$(ratio "$counted_reference" 1000000)" "" "" %.2f
+    figure "instructions, game / reference" "$(ratio "$counted_game" "$counted_reference")" "" 1.01
 fi
 
 echo

@@ -9,6 +9,11 @@
 //   zepa_window_probe show PROGRAM PICTURE-FILE
 //       Starts the program, waits until its window shows that picture, and ends it: the command
 //       that hyperfine times for startup. Exits non-zero when the picture never shows.
+//   zepa_window_probe count PROGRAM PICTURE-FILE
+//       Starts the program under callgrind, waits until its window shows that picture and a
+//       moment longer, ends it and prints the instructions it ran: a count that other programs
+//       on the machine do not move. Exits non-zero when the picture never shows or nothing was
+//       counted.
 //
 // Plain xcb and no toolkit, so that the probe costs the measured program next to nothing.
 #include "tests/x_display/x_display.h"
@@ -23,8 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -45,16 +52,24 @@ constexpr milliseconds StartTimeout{10000};
 constexpr milliseconds SettleTime{1500};
 constexpr milliseconds StabilityWatch{700};
 constexpr milliseconds PollInterval{1};
+// Under callgrind a program runs many times slower; once settled, it is left a moment for
+// the work it defers past its first frame, so that each count takes in the same work.
+constexpr milliseconds CountedStartTimeout{60000};
+constexpr milliseconds CountedIdleTime{2000};
 
 int fail(const char* what, const std::string& program) {
     std::fprintf(stderr, "zepa_window_probe: %s: %s\n", program.c_str(), what);
     return 1;
 }
 
-pid_t spawn(const std::string& program) {
+// The command's first word is looked up in PATH.
+pid_t spawn(const std::vector<std::string>& command) {
+    std::vector<char*> arguments;
+    for (const std::string& word : command)
+        arguments.push_back(const_cast<char*>(word.c_str()));
+    arguments.push_back(nullptr);
     pid_t pid = -1;
-    char* arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0)
+    if (posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0)
         return -1;
     return pid;
 }
@@ -116,7 +131,7 @@ int learn(const std::string& program, const std::string& file) {
     Display display;
     requireConnection(display);
     display.watchTopLevels();
-    const pid_t pid = spawn(program);
+    const pid_t pid = spawn({program});
     if (pid < 0)
         return fail("cannot start", program);
     const xcb_window_t window = display.waitForMap(pid, Clock::now() + StartTimeout);
@@ -144,6 +159,35 @@ int learn(const std::string& program, const std::string& file) {
     return save(file, settled) ? 0 : fail("cannot write the picture", file);
 }
 
+// Waits until the window of the process shows the learnt picture; how many pixels differed at
+// the end, -1 for a window of another size, and no window at all when none was mapped.
+struct Sight {
+    xcb_window_t window = 0;
+    long differing = -1;
+    bool settled() const { return window != 0 && differing == 0; }
+};
+
+Sight waitForPicture(Display& display, pid_t pid, const Picture& learnt,
+                     Clock::time_point deadline) {
+    Sight sight;
+    sight.window = display.waitForMap(pid, deadline);
+    if (sight.window == 0)
+        return sight;
+    const Rect area{0, 0, learnt.width, learnt.height};
+    while ((sight.differing = differences(learnt, display.grab(sight.window, area))) != 0 &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(PollInterval);
+    return sight;
+}
+
+int unsettled(const std::string& program, const Sight& sight) {
+    std::fprintf(stderr, "zepa_window_probe: %s: %s; %ld pixels differed at the end\n",
+                 program.c_str(),
+                 sight.window == 0 ? "mapped no window" : "never showed its settled picture",
+                 sight.differing);
+    return 1;
+}
+
 int show(const std::string& program, const std::string& file) {
     const Picture learnt = load(file);
     if (learnt.pixels.empty())
@@ -152,24 +196,54 @@ int show(const std::string& program, const std::string& file) {
     requireConnection(display);
     display.watchTopLevels();
     const auto deadline = Clock::now() + StartTimeout;
-    const pid_t pid = spawn(program);
+    const pid_t pid = spawn({program});
     if (pid < 0)
         return fail("cannot start", program);
-    const xcb_window_t window = display.waitForMap(pid, deadline);
-    long differing = -1;
-    if (window != 0) {
-        const Rect area{0, 0, learnt.width, learnt.height};
-        while ((differing = differences(learnt, display.grab(window, area))) != 0 &&
-               Clock::now() < deadline)
-            std::this_thread::sleep_for(PollInterval);
-    }
+    const Sight sight = waitForPicture(display, pid, learnt, deadline);
     stop(pid);
-    if (differing == 0)
-        return 0;
-    std::fprintf(stderr, "zepa_window_probe: %s: %s; %ld pixels differed at the end\n",
-                 program.c_str(),
-                 window == 0 ? "mapped no window" : "never showed its settled picture", differing);
-    return 1;
+    return sight.settled() ? 0 : unsettled(program, sight);
+}
+
+// The instructions callgrind counted, from the totals line of its output; 0 when there is none.
+unsigned long long countedInstructions(const std::string& file) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+            std::istringstream words(line.substr(line.find(':') + 1));
+            unsigned long long instructions = 0;
+            if (words >> instructions)
+                return instructions;
+        }
+    return 0;
+}
+
+int count(const std::string& program, const std::string& file) {
+    const Picture learnt = load(file);
+    if (learnt.pixels.empty())
+        return fail("no learnt picture", file);
+    Display display;
+    requireConnection(display);
+    display.watchTopLevels();
+    const std::string counts = file + ".callgrind";
+    std::remove(counts.c_str());
+    // valgrind runs the program in its own process, which is the one whose window is watched.
+    const pid_t pid = spawn(
+        {"valgrind", "--tool=callgrind", "--quiet", "--callgrind-out-file=" + counts, program});
+    if (pid < 0)
+        return fail("cannot start valgrind for it", program);
+    const Sight sight = waitForPicture(display, pid, learnt, Clock::now() + CountedStartTimeout);
+    if (sight.settled())
+        std::this_thread::sleep_for(CountedIdleTime);
+    // Asked to end rather than killed: callgrind writes its counts on the way out.
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    if (!sight.settled())
+        return unsettled(program, sight);
+    const unsigned long long instructions = countedInstructions(counts);
+    if (instructions == 0)
+        return fail("callgrind counted no instructions", program);
+    std::printf("%llu\n", instructions);
+    return 0;
 }
 
 } // namespace
@@ -184,6 +258,8 @@ int main(int argc, char* argv[]) {
         return learn(argv[2], argv[3]);
     if (command == "show" && argc == 4)
         return show(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: zepa_window_probe learn|show PROGRAM PICTURE-FILE\n");
+    if (command == "count" && argc == 4)
+        return count(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: zepa_window_probe learn|show|count PROGRAM PICTURE-FILE\n");
     return 2;
 }

@@ -22,9 +22,10 @@ core=(g++ cmake ninja-build libgtest-dev)
 # other Debian releases in one too. reuse checks that every file states its license. A build
 # with the end-to-end tests (the default) needs AT-SPI's, xcb's and Xlib's libraries, and bench/'s
 # window probe the last two; bench/run.sh times with hyperfine on a private Xvfb (xvfb-run,
-# xauth) and reads its and Google Benchmark's JSON with jq.
+# xauth), counts instructions with valgrind's callgrind and reads hyperfine's and Google
+# Benchmark's JSON with jq.
 test=("${play[@]}" libgtest-dev libbenchmark-dev libxcb1-dev libx11-dev libatspi2.0-dev
-    hyperfine jq xvfb xauth
+    hyperfine jq xvfb xauth valgrind
     desktop-file-utils appstream-compose libjxl-tools reuse dpkg-dev file lintian mmdebstrap git)
 # Running the end-to-end tests by hand (tests/README.md) takes the real display servers they
 # reach: Xvfb alone and under openbox, a headless sway (grim for screenshots, wtype for keys, a

@@ -332,17 +332,20 @@ TEST(Xvfb, TheGameTakesLittleMoreMemoryThanABareWindowOfItsKind) {
     ASSERT_TRUE(game.click(ButtonLeftPart)); // JUMP
     game.waitFor([](const Shot& s) { return litSegments(s).value_or(0) > 0; });
     const long gameKb = settledPeakKb(game.pid());
+    ASSERT_GT(gameKb, 0) << "the game's peak memory could not be read";
 
     QProcess reference;
     reference.setProcessEnvironment(desktop->environment());
     reference.start(QStringLiteral(ZEPA_REFERENCE_WINDOW), {});
     ASSERT_TRUE(reference.waitForStarted());
-    EXPECT_TRUE(waitUntil([&] { return desktop->findWindow(reference.processId()).has_value(); },
-                          LongWait));
-    const long referenceKb = settledPeakKb(reference.processId());
+    // Only a window that shows has taken what showing it costs.
+    const bool shown =
+        waitUntil([&] { return desktop->findWindow(reference.processId()).has_value(); }, LongWait);
+    const long referenceKb = shown ? settledPeakKb(reference.processId()) : 0;
     stop(reference, 5000);
 
-    ASSERT_GT(referenceKb, 0);
+    ASSERT_TRUE(shown) << "the bare window never showed";
+    ASSERT_GT(referenceKb, 0) << "the bare window's peak memory could not be read";
     EXPECT_LE(static_cast<double>(gameKb) / static_cast<double>(referenceKb), 1.10)
         << "game " << gameKb << " kB, bare window " << referenceKb << " kB";
 }

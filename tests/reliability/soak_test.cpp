@@ -168,11 +168,14 @@ TEST(Soak, TenThousandRoundsKeepMemoryFlat) {
         ASSERT_TRUE(soak.round()) << soak.failure();
     const long residentBefore = residentBytes();
     const long heapBefore = heapBytes();
+    // A memory that cannot be read would show no growth at all.
+    ASSERT_GT(residentBefore, 0) << "the resident memory could not be read";
     const long long soakRounds = scaledCount(FullSoakRounds);
     for (long long r = 0; r < soakRounds; ++r)
         ASSERT_TRUE(soak.round()) << soak.failure();
     const long residentAfter = residentBytes();
     const long heapAfter = heapBytes();
+    ASSERT_GT(residentAfter, 0) << "the resident memory could not be read";
 
     const Outcomes& o = soak.outcomes();
     std::printf("soak: %ld rounds (%ld through mouse events), %ld jumps, %ld landings, %ld goals, "
@@ -191,6 +194,7 @@ TEST(Soak, TenThousandRoundsKeepMemoryFlat) {
     // grows with the quarantine whatever the game does; the heap it still holds is what counts.
     std::printf("soak: heap in use %ld KB before, %ld KB after (%+ld KB)\n", heapBefore / 1024,
                 heapAfter / 1024, (heapAfter - heapBefore) / 1024);
+    ASSERT_GT(heapBefore, 0) << "the sanitizer's heap count could not be read";
     EXPECT_LE(heapAfter - heapBefore, AllowedGrowth);
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found leaks; see above";
 #else

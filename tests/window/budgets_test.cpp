@@ -76,6 +76,9 @@ TEST(Budgets, WakeUpsInEachStateAreOnlyThoseItsPictureNeeds) {
         const double seconds = static_cast<double>(watch.elapsed()) / 1000;
         EXPECT_LE(counter.count, budget.perSecond * seconds + budget.timersAtTheEdges)
             << counter.count << " wake-ups in " << seconds << " s";
+        // Where a timer must run, a count of none says the tally saw nothing.
+        if (budget.perSecond > 0)
+            EXPECT_GT(counter.count, 0) << "no wake-up counted in " << seconds << " s";
     }
 }
 
@@ -193,6 +196,8 @@ TEST(Budgets, EachTickRepaintsOnlyWhatChanged) {
             painted += area(repainted);
         }
         EXPECT_EQ(form.round().GameState, budget.after);
+        // Every tick here changes the picture: no repaint at all says none was seen.
+        EXPECT_GT(painted, 0) << "no repaint seen over " << ticks << " ticks";
         EXPECT_LE(painted, ticks * budget.perTick + budget.once) << "over " << ticks << " ticks";
     }
 }
