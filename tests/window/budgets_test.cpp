@@ -77,8 +77,9 @@ TEST(Budgets, WakeUpsInEachStateAreOnlyThoseItsPictureNeeds) {
         EXPECT_LE(counter.count, budget.perSecond * seconds + budget.timersAtTheEdges)
             << counter.count << " wake-ups in " << seconds << " s";
         // Where a timer must run, a count of none says the tally saw nothing.
-        if (budget.perSecond > 0)
+        if (budget.perSecond > 0) {
             EXPECT_GT(counter.count, 0) << "no wake-up counted in " << seconds << " s";
+        }
     }
 }
 
