@@ -53,12 +53,13 @@ public:
     // Whether the whole caption, wrapped as it is written, fits its box at this font.
     virtual bool fits(const SurfaceLabel& label, const LabelFont& font) = 0;
 
-    // Writes the caption's letters in the label's foreground colour and font over the picture,
-    // clipped to the label's box (magnified as the picture is), and nothing else: the surface
-    // has painted the background already. At scale 1 and origin 0 the picture is the surface's
-    // own pixels. The same label must come out the same each time, at every scale, so that the
-    // surface, the world model, never depends on the display.
-    virtual void write(const SurfaceLabel& label, const DevicePicture& target) = 0;
+    // Writes the caption's letters in the label's foreground colour, at this font, over the
+    // picture, clipped to the label's box (magnified as the picture is), and nothing else: the
+    // surface has painted the background already. At scale 1 and origin 0 the picture is the
+    // surface's own pixels. The same label must come out the same each time, at every scale, so
+    // that the surface, the world model, never depends on the display.
+    virtual void write(const SurfaceLabel& label, const LabelFont& font,
+                       const DevicePicture& target) = 0;
 };
 
 } // namespace zepa

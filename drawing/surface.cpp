@@ -103,18 +103,27 @@ Colour DrawingSurface::pixelAt(int column, int row) const {
 
 int DrawingSurface::addLabel(const SurfaceLabel& label) {
     labels_.push_back(label);
-    SurfaceLabel& added = labels_.back();
+    labelShows_.emplace_back();
+    fittedSizes_.emplace_back();
+    return static_cast<int>(labels_.size()) - 1;
+}
+
+LabelFont DrawingSurface::labelFont(int index) const {
+    const SurfaceLabel& label = this->label(index);
+    std::optional<FontSize>& fitted = fittedSizes_[static_cast<std::size_t>(index)];
     // A label's box is part of the picture the course is built on, so it never grows. A desktop
     // set to large text gives the labels that take its font more than their boxes hold: the
     // caption would wrap below its box or run past its side and be cut. Its letters shrink
     // instead, until the whole caption fits; a font that fits is kept as it is.
-    added.font.size = largestFittingSize(label.font.size, [&](FontSize size) {
-        LabelFont font = label.font;
-        font.size = size;
-        return letters_->fits(label, font);
-    });
-    labelShows_.emplace_back();
-    return static_cast<int>(labels_.size()) - 1;
+    if (!fitted)
+        fitted = largestFittingSize(label.font.size, [&](FontSize size) {
+            LabelFont font = label.font;
+            font.size = size;
+            return letters_->fits(label, font);
+        });
+    LabelFont font = label.font;
+    font.size = *fitted;
+    return font;
 }
 
 void DrawingSurface::showLabel(int index) {
@@ -147,7 +156,7 @@ Colour DrawingSurface::labelBackground(int index) const {
 }
 
 void DrawingSurface::writeLabelLetters(int index, const DevicePicture& target) const {
-    letters_->write(label(index), target);
+    letters_->write(label(index), labelFont(index), target);
 }
 
 PixelRects DrawingSurface::takeDirty() {
@@ -185,7 +194,7 @@ void DrawingSurface::paintLabel(std::size_t index) {
     fillPixels(box, labelBackground(static_cast<int>(index)));
     labelShows_[index] = {box};
     const DevicePicture surface{{pixels_.data(), Width, Height, Width}};
-    letters_->write(labels_[index], surface);
+    letters_->write(labels_[index], labelFont(static_cast<int>(index)), surface);
 }
 
 FontSize largestFittingSize(FontSize size, const std::function<bool(FontSize)>& fits) {

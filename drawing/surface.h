@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zepa {
@@ -57,13 +58,16 @@ public:
 
     Colour buttonFace() const { return buttonFace_; }
 
-    // Labels, kept and painted in the order they were added. A caption too large for its box at
-    // the font it comes with is given a smaller font, the one label() then holds.
+    // Labels, kept and painted in the order they were added.
     int addLabel(const SurfaceLabel& label);
     void showLabel(int index);
     void hideLabel(int index);
     bool isLabelVisible(int index) const;
     const SurfaceLabel& label(int index) const;
+    // The font the caption is written in: the label's own, or the largest smaller one at which
+    // the whole caption fits its box, where a large desktop font would push it past. Measured the
+    // first time it is needed, so that a caption not yet shown costs nothing at start.
+    LabelFont labelFont(int index) const;
     // The pixels where the label's own painting still shows: what has been painted over it
     // since (a box, a line, a later label) is not part of it. Disjoint rectangles.
     const PixelRects& labelShows(int index) const;
@@ -93,7 +97,8 @@ private:
     Colour buttonFace_;
     LabelWriter* letters_;
     std::vector<SurfaceLabel> labels_;
-    std::vector<PixelRects> labelShows_; // one for each label
+    std::vector<PixelRects> labelShows_;                       // one for each label
+    mutable std::vector<std::optional<FontSize>> fittedSizes_; // one for each label, once measured
     PixelRects dirty_;
 };
 

@@ -89,7 +89,8 @@ bool QtLabelWriter::fits(const SurfaceLabel& label, const LabelFont& font) {
     return needs.width() <= box.width() && needs.height() <= box.height();
 }
 
-void QtLabelWriter::write(const SurfaceLabel& label, const DevicePicture& target) {
+void QtLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
+                          const DevicePicture& target) {
     // Written in surface pixels into a picture at the target's resolution and with the
     // surface's density, so that point sizes mean what they mean on the surface.
     QImage picture(reinterpret_cast<uchar*>(target.pixels.data), target.pixels.width,
@@ -99,7 +100,7 @@ void QtLabelWriter::write(const SurfaceLabel& label, const DevicePicture& target
     picture.setDevicePixelRatio(target.scale);
     QPainter painter(&picture);
     painter.translate(-QPointF(target.originX, target.originY) / target.scale);
-    painter.setFont(lettersFont(fontFor(label.font)));
+    painter.setFont(lettersFont(fontFor(font)));
     painter.setPen(QColor::fromRgb(static_cast<QRgb>(label.foreground)));
     painter.drawText(boxOf(label), textFlags(label), qtText(label.text));
 }

@@ -25,7 +25,8 @@ public:
     QtLabelWriter();
 
     bool fits(const SurfaceLabel& label, const LabelFont& font) override;
-    void write(const SurfaceLabel& label, const DevicePicture& target) override;
+    void write(const SurfaceLabel& label, const LabelFont& font,
+               const DevicePicture& target) override;
 
     // The Qt font a label is written in.
     QFont fontFor(const LabelFont& font) const;

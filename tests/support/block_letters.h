@@ -28,12 +28,12 @@ public:
         return widthOf(label, font) <= label.rect.width && heightOf(font) <= label.rect.height;
     }
 
-    void write(const SurfaceLabel& label, const DevicePicture& target) override {
-        const int height = heightOf(label.font), width = height / 2;
-        const int left =
-            label.rect.left + (label.alignment == LabelAlignment::Centre
-                                   ? (label.rect.width - widthOf(label, label.font)) / 2
-                                   : 0);
+    void write(const SurfaceLabel& label, const LabelFont& font,
+               const DevicePicture& target) override {
+        const int height = heightOf(font), width = height / 2;
+        const int left = label.rect.left + (label.alignment == LabelAlignment::Centre
+                                                ? (label.rect.width - widthOf(label, font)) / 2
+                                                : 0);
         for (std::size_t i = 0; i < label.text.size(); ++i)
             if (label.text[i] != ' ')
                 fill(target, label, left + static_cast<int>(i) * width, width, height);

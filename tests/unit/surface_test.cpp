@@ -225,12 +225,12 @@ TEST(SurfaceLabel, ACaptionTooLargeForItsBoxIsSetSmallerByHalfPointsUntilItFits)
     // all; 11.5 to 10.5 pt round to 15 or 14 pixels, 7 wide, 70 in all; 10 pt is 13 pixels, 6
     // wide: 60, which fits.
     const int shrunk = surface.addLabel({{0, 0, 60, 20}, "ABCDEFGHIJ", {LabelFace::Text, {12}}});
-    EXPECT_EQ(surface.label(shrunk).font.size, FontSize{10});
+    EXPECT_EQ(surface.labelFont(shrunk).size, FontSize{10});
     // One that fits keeps its size, and one in pixels steps by a pixel.
     const int kept = surface.addLabel({{0, 0, 100, 20}, "ABCDEFGHIJ", {LabelFace::Text, {12}}});
-    EXPECT_EQ(surface.label(kept).font.size, FontSize{12});
+    EXPECT_EQ(surface.labelFont(kept).size, FontSize{12});
     const int pixels = surface.addLabel({{0, 0, 60, 20}, "ABCDEFGHIJ", {LabelFace::Text, {0, 14}}});
-    EXPECT_EQ(surface.label(pixels).font.size, (FontSize{0, 13}));
+    EXPECT_EQ(surface.labelFont(pixels).size, (FontSize{0, 13}));
 }
 
 } // namespace

@@ -65,7 +65,8 @@ protected:
     // Where a caption's letters fall when nothing cuts them: drawn by themselves, as a label
     // draws them (from the top of its box, aligned and wrapped at its width), with room all
     // around. Relative to the box's top-left corner.
-    static QRect unclippedInk(const SurfaceLabel& label, const QImage& like) {
+    static QRect unclippedInk(const SurfaceLabel& label, const LabelFont& font,
+                              const QImage& like) {
         const QRect box = rectOf(label.rect);
         const QSize room = box.size() * 3;
         QImage scratch(room, QImage::Format_RGB32);
@@ -74,7 +75,7 @@ protected:
         scratch.fill(Qt::white);
         {
             QPainter painter(&scratch);
-            painter.setFont(QtLabelWriter().fontFor(label.font));
+            painter.setFont(QtLabelWriter().fontFor(font));
             painter.setPen(Qt::black);
             painter.drawText(QRect(QPoint(box.width(), box.height()), box.size()),
                              static_cast<int>(alignmentOf(label.alignment) | Qt::AlignTop |
@@ -102,7 +103,7 @@ TEST_P(LargeText, EveryCaptionFitsItsBoxAndTheSurfaceShowsItWhole) {
     const auto fits = [&](int index) {
         const SurfaceLabel& label = surface.label(index);
         SCOPED_TRACE(label.text);
-        const QRect needs = unclippedInk(label, surfaceImage(surface));
+        const QRect needs = unclippedInk(label, surface.labelFont(index), surfaceImage(surface));
         EXPECT_FALSE(needs.isEmpty());
         EXPECT_TRUE(QRect(0, 0, label.rect.width, label.rect.height).contains(needs))
             << "the letters need " << needs.width() << " x " << needs.height() << " at "
@@ -114,7 +115,7 @@ TEST_P(LargeText, EveryCaptionFitsItsBoxAndTheSurfaceShowsItWhole) {
         const SurfaceLabel& label = surface.label(index);
         SCOPED_TRACE(label.text);
         ASSERT_TRUE(surface.isLabelVisible(index));
-        const QRect needs = unclippedInk(label, surfaceImage(surface));
+        const QRect needs = unclippedInk(label, surface.labelFont(index), surfaceImage(surface));
         const QRect box = rectOf(label.rect);
         const QRect shown = inkBox(surfaceImage(surface), box, surface.labelBackground(index))
                                 .translated(-box.topLeft());
