@@ -1,0 +1,161 @@
+// Writing the labels' letters with canvas 2D fillText into pictures of the surface.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/canvas_label_writer.h"
+
+#include "drawing/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace zepa {
+
+using emscripten::val;
+
+namespace {
+
+constexpr double PixelsPerPoint = 96.0 / 72.0;
+
+} // namespace
+
+PixelRect deviceBox(const PixelRect& box, double scale) {
+    const int left = static_cast<int>(std::floor(box.left * scale));
+    const int top = static_cast<int>(std::floor(box.top * scale));
+    const int right = static_cast<int>(std::ceil((box.left + box.width) * scale));
+    const int bottom = static_cast<int>(std::ceil((box.top + box.height) * scale));
+    return {left, top, right - left, bottom - top};
+}
+
+std::string cssFont(const LabelFont& font) {
+    const double pixels =
+        font.size.points > 0 ? font.size.points * PixelsPerPoint : font.size.pixels;
+    std::ostringstream css;
+    css << (font.bold ? "bold " : "") << pixels << "px "
+        << (font.face == LabelFace::Gothic ? std::string("\"") + GothicFamily + "\""
+                                           : std::string("sans-serif"));
+    return css.str();
+}
+
+std::string cssColour(Colour colour) {
+    char css[8];
+    std::snprintf(css, sizeof css, "#%06x", static_cast<unsigned>(colour) & 0xFFFFFFU);
+    return css;
+}
+
+Colour colourFromCss(const std::string& css) {
+    int red = 0, green = 0, blue = 0;
+    if (std::sscanf(css.c_str(), "rgb%*[a(]%d, %d, %d", &red, &green, &blue) != 3)
+        return rgb(0, 0, 0);
+    return rgb(red, green, blue);
+}
+
+CanvasLabelWriter::CanvasLabelWriter()
+    : canvas_(val::global("document").call<val>("createElement", std::string("canvas"))),
+      context_(val::null()) {
+    val options = val::object();
+    options.set("willReadFrequently", true);
+    context_ = canvas_.call<val>("getContext", std::string("2d"), options);
+}
+
+CanvasLabelWriter::Layout CanvasLabelWriter::layOut(const SurfaceLabel& label,
+                                                    const LabelFont& font) {
+    context_.set("font", cssFont(font));
+    const auto width = [this](const std::string& text) {
+        return context_.call<val>("measureText", text)["width"].as<double>();
+    };
+    Layout layout;
+    const val metrics = context_.call<val>("measureText", std::string("M"));
+    layout.ascent = metrics["fontBoundingBoxAscent"].as<double>();
+    layout.lineHeight = layout.ascent + metrics["fontBoundingBoxDescent"].as<double>();
+    std::istringstream words(label.text);
+    std::string word, line;
+    while (words >> word) {
+        const std::string longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && width(longer) > label.rect.width) {
+            layout.lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty())
+        layout.lines.push_back(line);
+    for (const std::string& each : layout.lines)
+        layout.widest = std::max(layout.widest, width(each));
+    return layout;
+}
+
+bool CanvasLabelWriter::fits(const SurfaceLabel& label, const LabelFont& font) {
+    const Layout layout = layOut(label, font);
+    return layout.widest <= label.rect.width &&
+           layout.lineHeight * static_cast<double>(layout.lines.size()) <= label.rect.height;
+}
+
+void CanvasLabelWriter::write(const SurfaceLabel& label, const DevicePicture& target) {
+    // The label's box in the target's device pixels, the part of it the picture holds.
+    const PixelRect box = label.rect.intersected(DrawingSurface::Grid);
+    const PixelRect inPicture{0, 0, target.pixels.width, target.pixels.height};
+    PixelRect device = deviceBox(box, target.scale);
+    device.left -= target.originX;
+    device.top -= target.originY;
+    device = device.intersected(inPicture);
+    if (device.empty())
+        return;
+
+    // The pixels under the box go into the canvas, the letters are drawn over them there, and
+    // the result comes back: the browser blends its letters' edges with what they stand on.
+    if (canvas_["width"].as<int>() < device.width)
+        canvas_.set("width", device.width);
+    if (canvas_["height"].as<int>() < device.height)
+        canvas_.set("height", device.height);
+    bytes_.resize(static_cast<std::size_t>(device.width) * device.height * 4);
+    for (int r = 0; r < device.height; ++r) {
+        const std::uint32_t* from = target.pixels.row(device.top + r) + device.left;
+        std::uint8_t* to = bytes_.data() + static_cast<std::size_t>(r) * device.width * 4;
+        for (int c = 0; c < device.width; ++c, to += 4) {
+            to[0] = static_cast<std::uint8_t>(from[c] >> 16);
+            to[1] = static_cast<std::uint8_t>(from[c] >> 8);
+            to[2] = static_cast<std::uint8_t>(from[c]);
+            to[3] = 0xFF;
+        }
+    }
+    val picture = context_.call<val>("createImageData", device.width, device.height);
+    picture["data"].call<void>("set",
+                               val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())));
+    context_.call<void>("putImageData", picture, 0, 0);
+
+    const Layout layout = layOut(label, label.font);
+    context_.call<void>("save");
+    // Surface pixels to the canvas's device pixels, clipped to the label's own box.
+    context_.call<void>("setTransform", target.scale, 0, 0, target.scale,
+                        -static_cast<double>(target.originX + device.left),
+                        -static_cast<double>(target.originY + device.top));
+    context_.call<void>("beginPath");
+    context_.call<void>("rect", box.left, box.top, box.width, box.height);
+    context_.call<void>("clip");
+    context_.set("fillStyle", cssColour(label.foreground));
+    const bool centred = label.alignment == LabelAlignment::Centre;
+    context_.set("textAlign", std::string(centred ? "center" : "left"));
+    context_.set("textBaseline", std::string("alphabetic"));
+    const double x = centred ? label.rect.left + label.rect.width / 2.0 : label.rect.left;
+    double baseline = label.rect.top + layout.ascent;
+    for (const std::string& line : layout.lines) {
+        context_.call<void>("fillText", line, x, baseline);
+        baseline += layout.lineHeight;
+    }
+    context_.call<void>("restore");
+
+    const val drawn = context_.call<val>("getImageData", 0, 0, device.width, device.height)["data"];
+    val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())).call<void>("set", drawn);
+    for (int r = 0; r < device.height; ++r) {
+        std::uint32_t* to = target.pixels.row(device.top + r) + device.left;
+        const std::uint8_t* from = bytes_.data() + static_cast<std::size_t>(r) * device.width * 4;
+        for (int c = 0; c < device.width; ++c, from += 4)
+            to[c] = OpaquePixel | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) |
+                    from[2];
+    }
+}
+
+} // namespace zepa

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+# Makes the title's web font: a subset of IPA P Gothic to the letters the game writes in it,
+# renamed as the IPA Font License asks of a derived font.
+# SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+# SPDX-License-Identifier: GPL-3.0-or-later
+import argparse
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+# Article 3 of the licence: a derived font may not carry the original's name.
+FAMILY = "ZEPA Gothic"
+POSTSCRIPT = "ZEPAGothic"
+# Family, subfamily-free full name, unique id, PostScript name, typographic family.
+RENAMED = {1: FAMILY, 3: FAMILY, 4: FAMILY, 6: POSTSCRIPT, 16: FAMILY}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("source")
+    parser.add_argument("output")
+    parser.add_argument("--text", required=True)
+    args = parser.parse_args()
+
+    font = TTFont(args.source)
+    options = subset.Options()
+    options.flavor = "woff2"
+    options.name_IDs = ["*"]
+    options.name_languages = ["*"]
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=args.text)
+    subsetter.subset(font)
+    names = font["name"]
+    for record in list(names.names):
+        if record.nameID in RENAMED:
+            record.string = RENAMED[record.nameID]
+        elif "IPA" in record.toUnicode() and record.nameID not in (0, 7, 13, 14):
+            names.removeNames(nameID=record.nameID)
+    font.flavor = "woff2"
+    # The same input gives the same bytes: no time of making in the font.
+    font["head"].modified = font["head"].created
+    font.save(args.output)
+
+
+if __name__ == "__main__":
+    main()
