@@ -1,0 +1,316 @@
+// What a player does and sees on the page, written once and played in every engine.
+// SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
+// SPDX-License-Identifier: GPL-3.0-or-later
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+import {
+  Colours, Field, FirstStepBand, Gauge, GaugeSegments, Goal, Height, Places, ResultLabel, StartBlock,
+  StartingJumper, Width, WholeSurface, canvasPicture, layout, litSegments, shownPicture, waitFor,
+} from './seen.mjs';
+
+const { Navy, DarkGreen, Lime, Red, Magenta, White } = Colours;
+const FlightWait = 20000; // the highest arc is about 60 steps of 80 ms
+const Left = 0;
+const Right = 2;
+
+// Two places on the main button, in surface pixels, far enough apart that a press on one and
+// then on the other is never taken for a double-click.
+const ButtonLeftPart = [40, 240];
+const ButtonRightPart = [140, 250];
+
+// One page of the game in one engine, and what the scenarios do on it.
+export class Player {
+  constructor(engine, url) {
+    this.engine = engine;
+    this.url = url;
+  }
+
+  async open() {
+    await this.engine.goto(this.url);
+    const ready = await waitFor(() => layout(this.engine), (s) => s.main.text === 'START');
+    assert.equal(ready.main.text, 'START', 'the game did not start');
+    this.zoom = ready.canvas.width / Width;
+    this.face = (await canvasPicture(this.engine, [0, 0, 1, 1])).at(0, 0);
+    return ready;
+  }
+
+  // A point on the surface, in the viewport's CSS pixels.
+  async point([c, r]) {
+    const { canvas } = await layout(this.engine);
+    return [canvas.left + (c * canvas.width) / Width, canvas.top + (r * canvas.height) / Height];
+  }
+
+  async press(at, button = Left) {
+    const [x, y] = await this.point(at);
+    await this.engine.move(x, y);
+    await this.engine.down(button);
+  }
+
+  async release(button = Left) {
+    await this.engine.up(button);
+  }
+
+  async click(at, button = Left) {
+    await this.press(at, button);
+    await this.release(button);
+  }
+
+  async clickControl(name) {
+    const seen = (await layout(this.engine))[name];
+    await this.engine.move(seen.left + seen.width / 2, seen.top + seen.height / 2);
+    await this.engine.down(Left);
+    await this.engine.up(Left);
+  }
+
+  lit() {
+    return canvasPicture(this.engine, Gauge).then((p) => litSegments(p, this.face));
+  }
+
+  // Waits for a fresh course, with the jumper on the start block.
+  async waitForCourse() {
+    const course = await waitFor(() => canvasPicture(this.engine), (p) => courseShown(p));
+    assert.ok(courseShown(course), 'no course showed');
+    return course;
+  }
+
+  async startRound(at = ButtonRightPart) {
+    await this.click(at);
+    return this.waitForCourse();
+  }
+
+  // JUMP from Resting, and the gauge running.
+  async startCharging(at = ButtonLeftPart) {
+    await this.click(at);
+    const lit = await waitFor(() => this.lit(), (n) => n > 0);
+    assert.ok(lit > 0, 'the gauge did not run');
+  }
+}
+
+function courseShown(p) {
+  return p.count(StartBlock, DarkGreen) > 0 && p.count(Goal, Magenta) > 0 && p.at(Field[0] + 100, Field[1]) === White;
+}
+
+const jumperArea = StartingJumper[2] * StartingJumper[3];
+const inFlight = (p) => p.count(FirstStepBand, (c) => c === Navy || c === Red) > 0;
+
+// Every colour on a fresh course is one the game paints, in the places the design gives.
+function expectFreshCourse(course, face) {
+  assert.equal(course.count(WholeSurface, (c) => c !== face, [Field, Places.main]), 0,
+    'the field does not stand where the pixel mapping puts it');
+  const colours = new Set([White, DarkGreen, Lime, Magenta, Navy, Red]);
+  assert.equal(course.count(Field, (c) => !colours.has(c)), 0, 'colours the game never paints');
+  assert.equal(course.count(Goal, Magenta), Goal[2] * Goal[3]);
+  assert.ok(course.count(Field, Lime) > 1000, 'too few platforms');
+  assert.ok([Navy, Red].some((c) => course.count(StartingJumper, c) === jumperArea), 'no jumper on the start');
+}
+
+// The ink of a label as a player reads it: how wide the text stands in its box.
+function inkWidth(picture, [l, t, w, h], paper) {
+  let first = Infinity, last = -Infinity;
+  for (let c = l; c < l + w; ++c)
+    for (let r = t; r < t + h; ++r)
+      if (picture.at(c, r) !== paper) {
+        first = Math.min(first, c);
+        last = Math.max(last, c);
+      }
+  return last >= first ? last - first + 1 : 0;
+}
+
+// Each channel the same share of the way from the background to the text, give or take 2.
+function textShade(c, background, text) {
+  const ch = (v, s) => (v >> s) & 0xff;
+  const widest = [16, 8, 0].reduce((a, s) => (Math.abs(ch(text, s) - ch(background, s)) > Math.abs(ch(text, a) - ch(background, a)) ? s : a));
+  const span = ch(text, widest) - ch(background, widest);
+  const share = span === 0 ? 0 : (ch(c, widest) - ch(background, widest)) / span;
+  if (share < 0 || share > 1) return false;
+  return [16, 8, 0].every((s) => Math.abs(ch(background, s) + share * (ch(text, s) - ch(background, s)) - ch(c, s)) <= 2);
+}
+
+// The controls and the focus ring that may show around one.
+const Controls = [Places.main, Places.exit, Places.level].map(([l, t, w, h]) => [l - 3, t - 3, w + 6, h + 6]);
+
+const near = (a, b) => Math.abs(a - b) < 0.5;
+function expectAt(seen, place, zoom, what) {
+  const [l, t, w, h] = place;
+  const { canvas } = seen;
+  assert.ok(near(seen.left - canvas.left, l * zoom) && near(seen.top - canvas.top, t * zoom) &&
+    near(seen.width, w * zoom) && near(seen.height, h * zoom), `${what} is not at its place: ${JSON.stringify(seen)}`);
+}
+
+function expectControlsAt(seen, zoom) {
+  for (const name of ['main', 'exit', 'level']) expectAt({ ...seen[name], canvas: seen.canvas }, Places[name], zoom, name);
+}
+
+async function buttonText(engine) {
+  return engine.evaluate(`(() => { const e = document.createElement('span'); e.style.color = 'ButtonText';
+    document.body.append(e); const [r, g, b] = getComputedStyle(e).color.match(/\\d+/g).map(Number); e.remove();
+    return (r << 16) | (g << 8) | b; })()`);
+}
+
+export const scenarios = {
+  async 'the title is the game\'s own picture'(player) {
+    const seen = await player.open();
+    assert.equal(seen.title, 'ZEPA GAME ');
+    assert.equal(seen.canvas.width % Width, 0);
+    assert.equal(seen.canvas.width / Width, seen.canvas.height / Height);
+    assert.deepEqual([seen.main.text, seen.exit.text, seen.level.value], ['START', 'EXIT', 'NORMAL']);
+    assert.deepEqual(seen.levels, ['MANIA', 'DIFFICULT', 'NORMAL', 'EASY']);
+    expectControlsAt(seen, player.zoom);
+    assert.equal(seen.focused, 'main');
+    // What the canvas holds is what shows, pixel for pixel.
+    const held = await canvasPicture(player.engine);
+    const shown = await shownPicture(player.engine);
+    const controls = Controls;
+    assert.equal(shown.differences(held, controls), 0, 'the screenshot differs from the canvas');
+    // The labels' letters in the system button-text colour on the button face, nothing else.
+    const text = await buttonText(player.engine);
+    assert.equal(shown.count(WholeSurface, (c) => !textShade(c, player.face, text), controls), 0);
+    assert.ok(shown.count(WholeSurface, text) > 500, 'too little text');
+    if (player.engine.countsTimers) assert.equal(seen.pending, 0, 'a timer is pending at the title');
+  },
+
+  async 'a whole round with the mouse ends, and RETURN brings back the title'(player) {
+    await player.open();
+    const title = await shownPicture(player.engine);
+    const course = await player.startRound();
+    expectFreshCourse(course, player.face);
+    // The jumper blinks where it stands.
+    for (const colour of [Red, Navy]) {
+      const p = await waitFor(() => canvasPicture(player.engine, StartingJumper), (q) => q.count(StartingJumper, colour) === jumperArea);
+      assert.equal(p.count(StartingJumper, colour), jumperArea, `the jumper never showed ${colour.toString(16)}`);
+    }
+    let said = '';
+    for (let jump = 0; jump < 12 && !said; ++jump) {
+      // JUMP: the gauge fills from the left, segment by segment. A nearly full gauge launches a
+      // jump that leaves the field on most courses.
+      await player.startCharging();
+      const seenLit = new Set();
+      const strong = await waitFor(() => player.lit(), (n) => { seenLit.add(n); return n >= GaugeSegments - 2; });
+      assert.ok(strong >= GaugeSegments - 2, `the gauge never filled: ${[...seenLit]}`);
+      assert.ok(!seenLit.has(undefined), 'the gauge showed something no gauge shows');
+      assert.ok(seenLit.size >= 2, 'the gauge did not grow');
+      await player.press(ButtonLeftPart);
+      await player.release();
+      if (jump === 0) {
+        const flying = await waitFor(() => canvasPicture(player.engine, FirstStepBand), inFlight);
+        assert.ok(inFlight(flying), 'the jumper did not fly');
+      }
+      // A landing clears the gauge; the end of the round changes the caption.
+      const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
+      if (end.main.text === 'RETURN') said = end.said;
+    }
+    assert.ok(said, 'twelve jumps without reaching an end');
+    const finished = await shownPicture(player.engine);
+    assert.ok(finished.count(FirstStepBand, Navy) >= 4, 'the first step of the trail is gone');
+    // The result, written on white, and said once; GAME OVER is the shorter of the two.
+    const ink = inkWidth(finished, ResultLabel, White);
+    if (said.startsWith('GAME OVER')) assert.ok(ink > 40 && ink < 90, `GAME OVER is ${ink} pixels wide`);
+    else assert.ok(said.startsWith('CONGRATULATIONS!') && ink >= 90, `${said} is ${ink} pixels wide`);
+    assert.match(said, /RETURN$/);
+    // RETURN: the title again, pixel for pixel, and the controls as they were.
+    await player.click(ButtonLeftPart);
+    const back = await waitFor(() => layout(player.engine), (s) => s.main.text === 'START');
+    assert.deepEqual([back.main.text, back.exit.shown, back.level.shown], ['START', true, true]);
+    const again = await waitFor(() => shownPicture(player.engine), (p) => p.differences(title, Controls) === 0, 3000);
+    assert.equal(again.differences(title, Controls), 0, 'the title after RETURN differs');
+    if (player.engine.countsTimers) assert.equal(back.pending, 0, 'a timer is pending after RETURN');
+  },
+
+  async 'the right button launches, and clicks nothing'(player) {
+    await player.open();
+    // A right click on START is no click: the title stays.
+    await player.click(ButtonRightPart, Right);
+    await sleep(300);
+    assert.equal((await layout(player.engine)).main.text, 'START', 'the right button clicked START');
+    if (!player.engine.rightButtonReleases) return; // see tests/README.md
+    await player.startRound();
+    await player.startCharging();
+    await waitFor(() => player.lit(), (n) => n >= 3);
+    await player.click(ButtonRightPart, Right);
+    const flying = await waitFor(() => canvasPicture(player.engine, FirstStepBand), inFlight);
+    assert.ok(inFlight(flying), 'the right button did not launch');
+  },
+
+  async 'a fast second press launches at once'(player) {
+    await player.open();
+    await player.startRound();
+    // JUMP and at once a second press, as a double-click: the gauge stops where it stood.
+    await player.click(ButtonLeftPart);
+    await player.click(ButtonLeftPart);
+    const first = await player.lit();
+    await sleep(200);
+    const later = await player.lit();
+    assert.ok(later === first || later === 0, `the gauge ran on after the second press: ${first}, ${later}`);
+    const landed = await waitFor(() => player.lit(), (n) => n === 0, FlightWait);
+    assert.equal(landed, 0, 'the short jump did not land');
+  },
+
+  async 'Space starts a round and the gauge, but never launches'(player) {
+    await player.open();
+    await player.engine.key(' ');
+    await player.waitForCourse();
+    await player.engine.key(' ');
+    await waitFor(() => player.lit(), (n) => n > 0);
+    await player.engine.key(' ');
+    // The gauge goes on filling: the keyboard does not fix the strength.
+    const seenLit = new Set();
+    await waitFor(() => player.lit(), (n) => { seenLit.add(n); return seenLit.size >= 4; }, 3000);
+    assert.ok(seenLit.size >= 4, `the gauge stopped after Space: ${[...seenLit]}`);
+    const band = await canvasPicture(player.engine, FirstStepBand);
+    assert.ok(!inFlight(band), 'Space launched');
+  },
+
+  async 'Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the game, not the page'(player) {
+    const start = await player.open();
+    const widthAt = async () => (await layout(player.engine)).canvas.width;
+    const ratio = start.ratio;
+    for (const [key, zoom] of [['0', 1], ['+', 2], ['-', 1], ['=', 2], ['0', 1]]) {
+      await player.engine.ctrlKey(key);
+      const width = await waitFor(widthAt, (w) => w === Width * zoom, 3000);
+      assert.equal(width, Width * zoom, `Ctrl+${key}`);
+      const seen = await layout(player.engine);
+      assert.equal(seen.ratio, ratio, `Ctrl+${key} zoomed the page`);
+      expectControlsAt(seen, zoom);
+      // Each pixel a whole block, off the labels: the picture at zoom 1, magnified.
+      const shown = await shownPicture(player.engine);
+      const held = await canvasPicture(player.engine);
+      assert.equal(shown.differences(held, Controls), 0);
+    }
+  },
+
+  async 'EXIT ends the game, and the page starts it again'(player) {
+    await player.open();
+    await player.clickControl('exit');
+    const ended = await waitFor(() => layout(player.engine), (s) => s.ended.shown);
+    assert.ok(ended.ended.shown && !ended.canvas.shown && !ended.main.shown, 'the game is still there');
+    assert.match(ended.ended.text, /ended/);
+    if (player.engine.countsTimers) assert.equal(ended.pending, 0, 'a timer is pending after EXIT');
+    await player.engine.evaluate(`document.getElementById('again').focus()`);
+    await player.engine.key('Enter');
+    const again = await waitFor(() => layout(player.engine), (s) => s.main.text === 'START' && s.canvas.shown);
+    assert.equal(again.main.text, 'START', 'the game did not start again');
+  },
+
+  async 'a finger on JUMP launches as it lands'(player) {
+    if (!player.engine.touch) return 'skipped';
+    await player.open();
+    const tap = async (at) => {
+      const [x, y] = await player.point(at);
+      await player.engine.touchStart(x, y);
+      await player.engine.touchEnd();
+    };
+    await tap(ButtonRightPart);
+    await player.waitForCourse();
+    await tap(ButtonLeftPart);
+    await waitFor(() => player.lit(), (n) => n >= 2);
+    // The finger lands and stays: the gauge stops at once, before any lift.
+    const [x, y] = await player.point(ButtonRightPart);
+    await player.engine.touchStart(x, y);
+    const first = await player.lit();
+    await sleep(200);
+    assert.equal(await player.lit(), first, 'the gauge ran on under the finger');
+    await player.engine.touchEnd();
+    const flying = await waitFor(() => canvasPicture(player.engine, FirstStepBand), inFlight);
+    assert.ok(inFlight(flying), 'the finger did not launch');
+  },
+};
