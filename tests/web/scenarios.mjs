@@ -219,10 +219,12 @@ export const scenarios = {
   async 'the right button launches, and clicks nothing'(player) {
     await player.open();
     // A right click on START is no click: the title stays.
+    // WebKitGTK's automation turns a right-button release into a left one, with a click, so
+    // there the right button cannot be played (tests/README.md).
+    if (!player.engine.rightButtonReleases) return 'skipped';
     await player.click(ButtonRightPart, Right);
     await sleep(300);
     assert.equal((await layout(player.engine)).main.text, 'START', 'the right button clicked START');
-    if (!player.engine.rightButtonReleases) return; // see tests/README.md
     await player.startRound();
     await player.startCharging();
     await waitFor(() => player.lit(), (n) => n >= 3);
@@ -241,8 +243,9 @@ export const scenarios = {
     await sleep(200);
     const later = await player.lit();
     assert.ok(later === first || later === 0, `the gauge ran on after the second press: ${first}, ${later}`);
-    const landed = await waitFor(() => player.lit(), (n) => n === 0, FlightWait);
-    assert.equal(landed, 0, 'the short jump did not land');
+    // It lands, which clears the gauge, or falls off the field, which ends the round.
+    const ended = async () => (await player.lit()) === 0 || (await layout(player.engine)).main.text === 'RETURN';
+    assert.ok(await waitFor(ended, (done) => done, FlightWait), 'the short jump did not end');
   },
 
   async 'Space starts a round and the gauge, but never launches'(player) {
