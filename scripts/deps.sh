@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that playing (deps.sh play), building and testing the core alone (deps.sh core), testing (deps.sh test) or running the end-to-end tests by hand (deps.sh e2e) needs, where missing.
+# Installs the Debian packages that playing (deps.sh play), building and testing the core alone (deps.sh core), testing (deps.sh test), running the end-to-end tests by hand (deps.sh e2e), or building, serving (deps.sh web) and testing the web page (deps.sh web-test) needs, where missing.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
@@ -42,6 +42,19 @@ e2e=("${test[@]}" xdotool x11-utils openbox wmctrl
     sway grim wtype weston mutter kwin-wayland kwin-common kwin-style-breeze
     dbus-daemon at-spi2-core orca speech-dispatcher-espeak-ng pulseaudio)
 
+# The web page: emscripten compiles the core and its front end; fonttools with brotli makes the
+# title's web font from IPA P Gothic; Python's http.server serves the folder. Its tests drive
+# Debian's Chromium, Firefox ESR and WebKitGTK (whose WebKitWebDriver runs its MiniBrowser on
+# Xvfb) from Node.js, with the npm packages pinned in tests/web/package-lock.json.
+web=(emscripten cmake ninja-build python3 fonts-ipafont-gothic fonttools python3-brotli)
+web_test=("${web[@]}" chromium firefox-esr xvfb)
+# A Node.js of the machine's own (not Debian's) serves as well.
+command -v node >/dev/null && command -v npm >/dev/null || web_test+=(nodejs npm)
+# Unstable has no webkit2gtk-driver at the time of writing; there WebKit goes untested.
+case "$(. /etc/os-release && echo "$VERSION_CODENAME")" in
+bookworm | trixie) web_test+=(webkit2gtk-driver) ;;
+esac
+
 [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = bookworm ] || e2e+=(libkscreen-bin)
 # GNOME 49 took mutter's nested mode away: after Debian 13, GNOME is tested as GNOME Shell,
 # headless, with PipeWire for the screen cast its remote desktop input places the pointer in.
@@ -55,7 +68,9 @@ play) wanted=("${play[@]}") ;;
 core) wanted=("${core[@]}") ;;
 test) wanted=("${test[@]}") ;;
 e2e) wanted=("${e2e[@]}") ;;
-*) echo "usage: $0 play|core|test|e2e" >&2; exit 2 ;;
+web) wanted=("${web[@]}") ;;
+web-test) wanted=("${web_test[@]}") ;;
+*) echo "usage: $0 play|core|test|e2e|web|web-test" >&2; exit 2 ;;
 esac
 
 missing=()
