@@ -22,7 +22,8 @@ def main():
     parser.add_argument("--text", required=True)
     args = parser.parse_args()
 
-    font = TTFont(args.source)
+    # The same input gives the same bytes: no time of making in the font.
+    font = TTFont(args.source, recalcTimestamp=False)
     options = subset.Options()
     options.flavor = "woff2"
     options.name_IDs = ["*"]
@@ -37,8 +38,6 @@ def main():
         elif "IPA" in record.toUnicode() and record.nameID not in (0, 7, 13, 14):
             names.removeNames(nameID=record.nameID)
     font.flavor = "woff2"
-    # The same input gives the same bytes: no time of making in the font.
-    font["head"].modified = font["head"].created
     font.save(args.output)
 
 
