@@ -175,18 +175,22 @@ void WebGame::sync() {
         byId(document_, "main-what").set("textContent", std::string(mainButtonDescription(state)));
         const bool title = state == GameStateValue::Title;
         levelList_.set("hidden", !title);
+        levelLabel_.set("hidden", !title);
         exitButton_.set("hidden", !title);
         gauge_.set("hidden", title || state == GameStateValue::Finished);
         if (!title && !document_["activeElement"].strictlyEquals(mainButton_))
             mainButton_.call<void>("focus");
-        // Said once each: the new caption, and with the round's end its result first.
-        if (!first) {
+        // Said once each: a new caption, and with the round's end its result first.
+        if (!first && caption != shownCaption_) {
             std::string said = caption;
-            for (const GameLabel result : {GameOverLabel, CongratulationsLabel})
+            for (const GameLabel result : {GameOverLabel, CongratulationsLabel}) {
+                const std::string& text = surface_.label(result).text;
                 if (state == GameStateValue::Finished && surface_.isLabelVisible(result))
-                    said = surface_.label(result).text + ". " + caption;
+                    said = text + (text.back() == '!' ? " " : ". ") + caption;
+            }
             announce(said);
         }
+        shownCaption_ = caption;
     }
     const int lit = round_.litSegments();
     if (lit != shownGauge_) {
@@ -258,6 +262,10 @@ void WebGame::placeControls() {
     place(mainButton_, MainButtonPlace, zoom_);
     place(exitButton_, ExitButtonPlace, zoom_);
     place(levelList_, LevelListPlace, zoom_);
+    // Over the label's letters, as far as the list, which covers the rest of its box.
+    PixelRect label = surface_.label(LevelLabel).rect;
+    label.width = std::min(label.width, LevelListPlace.left - label.left);
+    place(levelLabel_, label, zoom_);
     for (const val& control : {mainButton_, exitButton_, levelList_})
         control["style"].set("fontSize", px(theme_.buttonFontPixels * zoom_));
 }

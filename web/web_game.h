@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zepa {
@@ -83,6 +84,7 @@ private:
     long gaugeTimer_ = 0, motionTimer_ = 0;    // emscripten's ids; 0 is none
     int gaugeRunning_ = 0, motionRunning_ = 0; // their intervals; 0 is stopped
     std::optional<GameStateValue> shownState_;
+    std::string shownCaption_;
     int shownGauge_ = -1;
     bool ended_ = false;
 

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
   Colours, Field, FirstStepBand, Gauge, GaugeSegments, Goal, Height, Places, ResultLabel, StartBlock,
@@ -147,6 +149,41 @@ async function buttonText(engine) {
     return (r << 16) | (g << 8) | b; })()`);
 }
 
+// axe-core, the accessibility rules that browsers' own tools apply.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+async function axeViolations(engine) {
+  await engine.evaluate(`(() => { ${axeSource}; return true; })()`).catch(() => engine.evaluate(axeSource));
+  await engine.evaluate(`(() => { window.axeDone = null; axe.run(document).then((r) => { window.axeDone = r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join(' ')); }); return true; })()`);
+  return waitFor(() => engine.evaluate('window.axeDone'), (v) => v !== null);
+}
+
+// What the page gives assistive technology: the name and role of each thing that shows.
+function accessible(engine) {
+  return engine.evaluate(`(() => {
+    const e = (id) => document.getElementById(id);
+    const named = (el) => (el.getAttribute('aria-labelledby') || '').split(' ').filter(Boolean).map((i) => e(i).textContent).join(' ') || el.getAttribute('aria-label') || el.textContent;
+    const described = (el) => (el.getAttribute('aria-describedby') || '').split(' ').filter(Boolean).map((i) => e(i).textContent).join(' ');
+    return { main: [named(e('main')), described(e('main'))], exit: [named(e('exit')), described(e('exit'))],
+             level: [e('level').tagName, e('level').getAttribute('list'), named(e('level')), described(e('level'))],
+             field: [e('field').getAttribute('role'), named(e('field'))],
+             gauge: [e('gauge').getAttribute('role'), named(e('gauge')), e('gauge').getAttribute('aria-valuemin'),
+                     e('gauge').getAttribute('aria-valuemax'), e('gauge').getAttribute('aria-valuenow'), !e('gauge').hidden],
+             live: e('said').getAttribute('aria-live'), said: window.saidLog || [] };
+  })()`);
+}
+
+// Keeps everything the live region and the gauge's value say, from now on.
+function listen(engine) {
+  return engine.evaluate(`(() => {
+    window.saidLog = []; window.gaugeValues = 0;
+    new MutationObserver(() => saidLog.push(document.getElementById('said').textContent))
+      .observe(document.getElementById('said'), { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => ++gaugeValues).observe(document.getElementById('gauge'), { attributes: true, attributeFilter: ['aria-valuenow'] });
+    return true;
+  })()`);
+}
+
 export const scenarios = {
   async 'the title is the game\'s own picture'(player) {
     const seen = await player.open();
@@ -279,6 +316,39 @@ export const scenarios = {
       const held = await canvasPicture(player.engine);
       assert.equal(shown.differences(held, Controls), 0);
     }
+  },
+
+  async 'a screen reader finds every control by name, the gauge and each result once'(player) {
+    await player.open();
+    assert.deepEqual(await axeViolations(player.engine), [], 'axe-core found violations at the title');
+    const title = await accessible(player.engine);
+    assert.deepEqual(title.main, ['START', 'Starts a round at the chosen level']);
+    assert.deepEqual(title.exit, ['EXIT', 'Ends the game']);
+    assert.deepEqual(title.level.slice(0, 3), ['INPUT', 'levels', 'LEVEL']);
+    assert.deepEqual(title.field, ['img', 'Playing field']);
+    assert.equal(title.live, 'polite');
+    assert.equal(title.gauge[5], false, 'a gauge at the title');
+    await listen(player.engine);
+    await player.startRound();
+    await player.startCharging();
+    const charging = await waitFor(() => accessible(player.engine), (a) => Number(a.gauge[4]) >= 3);
+    assert.deepEqual(charging.gauge.slice(0, 4), ['progressbar', 'Power', '0', '18']);
+    assert.ok(charging.gauge[5], 'no gauge while charging');
+    assert.ok(Number(charging.gauge[4]) >= 3, 'the gauge\'s value did not climb');
+    assert.deepEqual(await axeViolations(player.engine), [], 'axe-core found violations in a round');
+    // Full-strength jumps until the round ends: the caption's change to JUMP, then the result with
+    // RETURN, said once each, and nothing for the blinks and the flight's steps.
+    for (let jump = 0; jump < 12; ++jump) {
+      if (jump > 0) await player.startCharging();
+      await waitFor(() => player.lit(), (n) => n >= GaugeSegments - 2);
+      await player.click(ButtonLeftPart);
+      const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
+      if (end.main.text === 'RETURN') break;
+    }
+    const said = (await accessible(player.engine)).said;
+    assert.equal(said.length, 2, `said: ${JSON.stringify(said)}`);
+    assert.equal(said[0], 'JUMP');
+    assert.match(said[1], /^(GAME OVER\.|CONGRATULATIONS!) RETURN$/);
   },
 
   async 'EXIT ends the game, and the page starts it again'(player) {
