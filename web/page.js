@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 // SPDX-License-Identifier: GPL-3.0-or-later
 'use strict';
+// Installable, and playable offline after one visit.
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 (async () => {
   // The title's letters are part of the picture, so the face must be there before they are
   // written.

@@ -7,18 +7,20 @@ import gzip
 import pathlib
 import sys
 
-# What the page loads: itself, its script and module, and the title's face. The licences are
-# served beside them but never fetched by the page.
-FIRST_VISIT = ["index.html", "page.js", "zepa.js", "zepa.wasm", "zepa-gothic.woff2"]
+# Everything the site holds but the licences, which are served beside it and never fetched: the
+# page, its script and module, the title's face, the icon, and what the service worker keeps.
+def first_visit(site):
+    return sorted(p for p in site.rglob("*") if p.is_file() and "LICENSES" not in p.parts)
 
 
 def main():
     site = pathlib.Path(sys.argv[1])
     total = compressed = 0
-    for name in FIRST_VISIT:
-        data = (site / name).read_bytes()
-        # woff2 is compressed already; servers send it as it is.
-        packed = len(data) if name.endswith(".woff2") else len(gzip.compress(data, 9, mtime=0))
+    for path in first_visit(site):
+        name = path.relative_to(site).as_posix()
+        data = path.read_bytes()
+        # woff2 and PNG are compressed already; servers send them as they are.
+        packed = len(data) if path.suffix in (".woff2", ".png") else len(gzip.compress(data, 9, mtime=0))
         total += len(data)
         compressed += packed
         print(f"  {name}: {len(data)} bytes, {packed} gzip")

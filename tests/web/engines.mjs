@@ -82,6 +82,7 @@ async function chromium() {
   return {
     name: 'chromium',
     countsTimers: true,
+    serviceWorkers: true,
     touch: true,
     rightButtonReleases: true,
     goto: (url) => page.goto(url),
@@ -114,6 +115,7 @@ async function firefox() {
   return {
     name: 'firefox',
     countsTimers: true,
+    serviceWorkers: true,
     touch: true,
     rightButtonReleases: true,
     goto: (url) => page.goto(url),
@@ -171,6 +173,7 @@ async function webkit() {
   const actions = () => driver.actions({ async: true });
   return {
     name: 'webkit',
+    serviceWorkers: true,
     // No preload scripts without BiDi, which WebKitWebDriver refuses.
     countsTimers: false,
     touch: false,

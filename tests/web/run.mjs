@@ -17,7 +17,7 @@ try {
   for (const [title, scenario] of Object.entries(scenarios)) {
     if (only && !title.includes(only)) continue;
     try {
-      const outcome = await scenario(new Player(engine, url));
+      const outcome = await scenario(new Player(engine, url, folder));
       if (outcome === 'skipped') {
         ++skipped;
         console.log(`skip ${name}: ${title} (not offered by this engine's automation)`);

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { serve } from './serve.mjs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
   Colours, Field, FirstStepBand, Gauge, GaugeSegments, Goal, Height, Places, ResultLabel, StartBlock,
@@ -22,9 +23,10 @@ const ButtonRightPart = [140, 250];
 
 // One page of the game in one engine, and what the scenarios do on it.
 export class Player {
-  constructor(engine, url) {
+  constructor(engine, url, site) {
     this.engine = engine;
     this.url = url;
+    this.site = site;
   }
 
   async open() {
@@ -362,6 +364,28 @@ export const scenarios = {
     await player.engine.key('Enter');
     const again = await waitFor(() => layout(player.engine), (s) => s.main.text === 'START' && s.canvas.shown);
     assert.equal(again.main.text, 'START', 'the game did not start again');
+  },
+
+  async 'after one visit the game plays with no network'(player) {
+    if (!player.engine.serviceWorkers) return 'skipped';
+    // A server of this scenario's own, stopped after the visit.
+    const { server, url } = await serve(player.site);
+    try {
+      await player.engine.goto(url);
+      const kept = await waitFor(() => player.engine.evaluate(`(() => { if (!window.keptFiles) { window.keptFiles = -1;
+          navigator.serviceWorker.ready.then(() => caches.open('zepa-game')).then((c) => c.keys()).then((k) => { window.keptFiles = k.length; }); }
+        const n = window.keptFiles; if (n >= 0 && n < 11) window.keptFiles = undefined; return n; })()`), (n) => n >= 11);
+      assert.ok(kept >= 11, `the service worker kept ${kept} files`);
+    } finally {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    }
+    await player.engine.goto(url);
+    const offline = await waitFor(() => layout(player.engine), (s) => s.main.text === 'START');
+    assert.equal(offline.main.text, 'START', 'the game did not start offline');
+    const title = await canvasPicture(player.engine);
+    assert.ok(title.count(WholeSurface, (c) => c !== title.at(0, 0)) > 500, 'no title offline');
+    await player.startRound();
   },
 
   async 'a finger on JUMP launches as it lands'(player) {
