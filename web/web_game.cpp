@@ -258,7 +258,6 @@ void WebGame::setZoom(int zoom) {
 
 void WebGame::placeControls() {
     place(page_, DrawingSurface::Grid, zoom_);
-    place(canvas_, DrawingSurface::Grid, zoom_);
     place(mainButton_, MainButtonPlace, zoom_);
     place(exitButton_, ExitButtonPlace, zoom_);
     place(levelList_, LevelListPlace, zoom_);
@@ -281,6 +280,10 @@ void WebGame::relayout() {
     deviceHeight_ = height;
     canvas_.set("width", width);
     canvas_.set("height", height);
+    // Shown one canvas pixel to one device pixel: its CSS size is its device pixels over the ratio.
+    const double ratio = val::global("devicePixelRatio").as<double>();
+    canvas_["style"].set("width", px(width / ratio));
+    canvas_["style"].set("height", px(height / ratio));
     shown_.assign(static_cast<std::size_t>(width) * height, 0);
     bytes_.assign(shown_.size() * 4, 0xFF);
     sharpLabels_.assign(static_cast<std::size_t>(surface_.labelCount()), {});

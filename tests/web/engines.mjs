@@ -74,10 +74,15 @@ async function chromium() {
     executablePath: process.env.ZEPA_CHROMIUM ?? '/usr/bin/chromium',
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
-  const context = await browser.newContext({ viewport: Viewport, hasTouch: true });
-  await context.addInitScript(TimerCounter);
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
+  let context, page, cdp;
+  const open = async (deviceScaleFactor) => {
+    await context?.close();
+    context = await browser.newContext({ viewport: Viewport, hasTouch: true, deviceScaleFactor });
+    await context.addInitScript(TimerCounter);
+    page = await context.newPage();
+    cdp = await context.newCDPSession(page);
+  };
+  await open(1);
   const keyName = (key) => (key === ' ' ? 'Space' : key);
   return {
     name: 'chromium',
@@ -85,6 +90,7 @@ async function chromium() {
     serviceWorkers: true,
     touch: true,
     rightButtonReleases: true,
+    setRatio: open,
     goto: (url) => page.goto(url),
     evaluate: (expression) => page.evaluate(expression),
     screenshot: () => page.screenshot(),
@@ -118,6 +124,7 @@ async function firefox() {
     serviceWorkers: true,
     touch: true,
     rightButtonReleases: true,
+    setRatio: (deviceScaleFactor) => page.setViewport({ ...Viewport, deviceScaleFactor }),
     goto: (url) => page.goto(url),
     evaluate: (expression) => page.evaluate(expression),
     screenshot: async () => Buffer.from(await page.screenshot()),

@@ -8,7 +8,7 @@ import { serve } from './serve.mjs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
   Colours, Field, FirstStepBand, Gauge, GaugeSegments, Goal, Height, Places, ResultLabel, StartBlock,
-  StartingJumper, Width, WholeSurface, canvasPicture, layout, litSegments, shownPicture, waitFor,
+  StartingJumper, Width, WholeSurface, canvasPicture, devicePictures, layout, litSegments, shownPicture, waitFor,
 } from './seen.mjs';
 
 const { Navy, DarkGreen, Lime, Red, Magenta, White } = Colours;
@@ -386,6 +386,29 @@ export const scenarios = {
     const title = await canvasPicture(player.engine);
     assert.ok(title.count(WholeSurface, (c) => c !== title.at(0, 0)) > 500, 'no title offline');
     await player.startRound();
+  },
+
+  async 'crisp at whole and fractional pixel ratios'(player) {
+    if (!player.engine.setRatio) return 'skipped';
+    try {
+      for (const ratio of [1.25, 2, 1.75]) {
+        await player.engine.setRatio(ratio);
+        const seen = await player.open();
+        assert.equal(seen.ratio, ratio);
+        const device = await devicePictures(player.engine);
+        const zoom = player.zoom;
+        assert.deepEqual([device.canvas.width, device.canvas.height],
+          [Math.round(Width * zoom * ratio), Math.round(Height * zoom * ratio)], `the canvas's device pixels at ${ratio}`);
+        // Every device pixel shows the canvas's own, off the controls: no smoothing.
+        const off = Controls.map((r) => r.map((v) => v * zoom * ratio));
+        assert.equal(device.differences(off), 0, `the screenshot at ${ratio} is not the canvas, 1:1`);
+        // The title's letters are written at the device's resolution, not magnified blocks.
+        const scale = zoom * ratio;
+        if (Number.isInteger(scale)) assert.ok(device.splitBlocks([16, 32, 409, 97], scale) > 100, `blocky letters at ${ratio}`);
+      }
+    } finally {
+      await player.engine.setRatio(1);
+    }
   },
 
   async 'a finger on JUMP launches as it lands'(player) {

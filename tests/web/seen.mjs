@@ -165,3 +165,37 @@ export async function waitFor(read, condition, limit = 10000) {
   } while (Date.now() < end);
   return last;
 }
+
+// The canvas's device pixels as it holds them and as a screenshot shows them.
+export async function devicePictures(engine) {
+  const [dataUrl, png, seen] = await Promise.all([
+    engine.evaluate(`document.getElementById('field').toDataURL('image/png')`), engine.screenshot(), layout(engine)]);
+  const canvas = PNG.sync.read(Buffer.from(dataUrl.split(',')[1], 'base64'));
+  const shot = PNG.sync.read(png);
+  const x0 = Math.round(seen.canvas.left * seen.ratio), y0 = Math.round(seen.canvas.top * seen.ratio);
+  const held = (x, y) => { const i = (y * canvas.width + x) * 4; return (canvas.data[i] << 16) | (canvas.data[i + 1] << 8) | canvas.data[i + 2]; };
+  const shown = (x, y) => { const i = ((y + y0) * shot.width + x + x0) * 4; return (shot.data[i] << 16) | (shot.data[i + 1] << 8) | shot.data[i + 2]; };
+  return {
+    canvas: { width: canvas.width, height: canvas.height },
+    differences(except) {
+      let n = 0;
+      for (let y = 0; y < canvas.height && y + y0 < shot.height; ++y)
+        for (let x = 0; x < canvas.width && x + x0 < shot.width; ++x)
+          if (!except.some((e) => inside(e, x, y)) && held(x, y) !== shown(x, y)) ++n;
+      return n;
+    },
+    // How many of the surface pixels in the area show as more than one colour.
+    splitBlocks([l, t, w, h], scale) {
+      let n = 0;
+      for (let r = t; r < t + h; ++r)
+        for (let c = l; c < l + w; ++c) {
+          const first = held(c * scale, r * scale);
+          let split = false;
+          for (let y = 0; y < scale && !split; ++y)
+            for (let x = 0; x < scale && !split; ++x) split = held(c * scale + x, r * scale + y) !== first;
+          n += split;
+        }
+      return n;
+    },
+  };
+}
