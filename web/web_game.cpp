@@ -310,9 +310,21 @@ void WebGame::paintDevice(const PixelRect& device) {
     const auto at = [this](int column, int row) {
         return static_cast<std::size_t>(row) * deviceWidth_ + column;
     };
-    magnifyByArea(
-        surface_.picture(), scale_, device,
-        {shown_.data() + at(device.left, device.top), device.width, device.height, deviceWidth_});
+    if (whole(scale_)) {
+        // Each pixel an exact block: copied, without working out any device pixel's shares.
+        const int factor = static_cast<int>(std::lround(scale_));
+        const ConstPixels grid = surface_.picture();
+        for (int r = device.top; r <= device.bottom(); ++r) {
+            const std::uint32_t* from = grid.row(r / factor);
+            std::uint32_t* to = shown_.data() + at(0, r);
+            for (int c = device.left; c <= device.right(); ++c)
+                to[c] = from[c / factor];
+        }
+    } else {
+        magnifyByArea(surface_.picture(), scale_, device,
+                      {shown_.data() + at(device.left, device.top), device.width, device.height,
+                       deviceWidth_});
+    }
     // The labels' letters, magnified with the surface, would be as blocky as its pixels: they
     // are written again at the display's resolution where the label still shows, and only
     // there. At one device pixel per surface pixel the surface's own letters are as sharp.

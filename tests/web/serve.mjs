@@ -17,8 +17,8 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Resolves to the server and its address once it listens.
-export function serve(folder, port = 0) {
+// Resolves to the server and its address once it listens; `served` hears of every answer.
+export function serve(folder, port = 0, served = () => {}) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? `${path}index.html` : path);
@@ -26,6 +26,7 @@ export function serve(folder, port = 0) {
       const body = await readFile(file);
       response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
       response.end(body);
+      served(path, body);
     } catch {
       response.writeHead(404).end();
     }
