@@ -272,6 +272,20 @@ export const scenarios = {
     assert.ok(inFlight(flying), 'the right button did not launch');
   },
 
+  async 'a release off the button still launches'(player) {
+    await player.open();
+    await player.startRound();
+    await player.startCharging();
+    await waitFor(() => player.lit(), (n) => n >= 3);
+    // Pressed on JUMP, released over the field: the button still hears the release.
+    await player.press(ButtonLeftPart);
+    const [x, y] = await player.point([200, 100]);
+    await player.engine.move(x, y);
+    await player.release();
+    const flying = await waitFor(() => canvasPicture(player.engine, FirstStepBand), inFlight);
+    assert.ok(inFlight(flying), 'the jumper did not fly');
+  },
+
   async 'a fast second press launches at once'(player) {
     await player.open();
     await player.startRound();
