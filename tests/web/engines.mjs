@@ -91,6 +91,8 @@ async function chromium() {
     touch: true,
     rightButtonReleases: true,
     setRatio: open,
+    // What Chromium's own accessibility tree holds, as text.
+    accessibleTree: () => page.locator('body').ariaSnapshot(),
     goto: (url) => page.goto(url),
     evaluate: (expression) => page.evaluate(expression),
     screenshot: () => page.screenshot(),

@@ -344,6 +344,12 @@ export const scenarios = {
     assert.deepEqual(title.field, ['img', 'Playing field']);
     assert.equal(title.live, 'polite');
     assert.equal(title.gauge[5], false, 'a gauge at the title');
+    if (player.engine.accessibleTree) {
+      const tree = await player.engine.accessibleTree();
+      for (const node of ['img "Playing field"', 'button "START"', 'button "EXIT"', 'combobox "LEVEL": NORMAL'])
+        assert.ok(tree.includes(node), `no ${node} in the accessibility tree:\n${tree}`);
+      assert.ok(!tree.includes('progressbar'), 'a gauge at the title');
+    }
     await listen(player.engine);
     await player.startRound();
     await player.startCharging();
@@ -352,6 +358,11 @@ export const scenarios = {
     assert.ok(charging.gauge[5], 'no gauge while charging');
     assert.ok(Number(charging.gauge[4]) >= 3, 'the gauge\'s value did not climb');
     assert.deepEqual(await axeViolations(player.engine), [], 'axe-core found violations in a round');
+    if (player.engine.accessibleTree) {
+      const tree = await player.engine.accessibleTree();
+      assert.match(tree, /progressbar "Power"/, `no gauge in the accessibility tree:\n${tree}`);
+      assert.ok(!/button "EXIT"|combobox/.test(tree), `the title's controls in a round:\n${tree}`);
+    }
     // Full-strength jumps until the round ends: the caption's change to JUMP, then the result with
     // RETURN, said once each, and nothing for the blinks and the flight's steps.
     for (let jump = 0; jump < 12; ++jump) {
