@@ -108,6 +108,28 @@ function expectFreshCourse(course, face) {
   assert.ok([Navy, Red].some((c) => course.count(StartingJumper, c) === jumperArea), 'no jumper on the start');
 }
 
+// The first jump's trail as a player sees it: squares in flight Blue stepping right from the
+// start, rising to one peak and falling from it.
+function expectArc(picture) {
+  const rows = [];
+  for (let c = StartingJumper[0] + StartingJumper[2]; c < Field[0] + Field[2]; ++c) {
+    const navy = [];
+    for (let r = Field[1]; r < Field[1] + Field[3]; ++r) if (picture.at(c, r) === Navy) navy.push(r);
+    if (navy.length) rows.push([c, navy.reduce((a, b) => a + b) / navy.length]);
+  }
+  assert.ok(rows.length >= 8, `a trail of ${rows.length} columns`);
+  assert.ok(rows[0][0] - (StartingJumper[0] + StartingJumper[2]) <= 4, 'the trail does not start at the jumper');
+  const peak = rows.reduce((best, at, i) => (at[1] < rows[best][1] ? i : best), 0);
+  // Up to the peak the squares climb (rows shrink) and after it they fall; a square's own height
+  // lets neighbouring columns differ by a pixel or two either way.
+  const Slack = 3;
+  for (let i = 1; i < rows.length; ++i) {
+    const [c, r] = rows[i], previous = rows[i - 1][1];
+    assert.ok(i <= peak ? r <= previous + Slack : r >= previous - Slack,
+      `the trail is no arc at column ${c}: ${JSON.stringify(rows.map(([x, y]) => [x, Math.round(y)]))}`);
+  }
+}
+
 // The ink of a label as a player reads it: how wide the text stands in its box.
 function inkWidth(picture, [l, t, w, h], paper) {
   let first = Infinity, last = -Infinity;
@@ -237,6 +259,7 @@ export const scenarios = {
       // A landing clears the gauge; the end of the round changes the caption.
       const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
       if (end.main.text === 'RETURN') said = end.said;
+      if (jump === 0) expectArc(await shownPicture(player.engine));
     }
     assert.ok(said, 'twelve jumps without reaching an end');
     const finished = await shownPicture(player.engine);
@@ -261,9 +284,12 @@ export const scenarios = {
     // WebKitGTK's automation turns a right-button release into a left one, with a click, so
     // there the right button cannot be played (tests/README.md).
     if (!player.engine.rightButtonReleases) return 'skipped';
+    await player.engine.evaluate(`(() => { window.menus = []; addEventListener('contextmenu', (e) => menus.push(e.defaultPrevented)); return true; })()`);
     await player.click(ButtonRightPart, Right);
     await sleep(300);
     assert.equal((await layout(player.engine)).main.text, 'START', 'the right button clicked START');
+    const menus = await player.engine.evaluate('window.menus');
+    assert.ok(menus.length > 0 && menus.every((prevented) => prevented), `context menus over the game: ${menus}`);
     await player.startRound();
     await player.startCharging();
     await waitFor(() => player.lit(), (n) => n >= 3);
