@@ -13,8 +13,8 @@
 
 namespace zepa {
 
-// The CSS family the page loads the title's Japanese Gothic face under (web/index.html).
-inline constexpr const char* GothicFamily = "ZEPA Gothic";
+// The CSS family the page loads the title's Japanese Gothic face under (web/CMakeLists.txt).
+inline constexpr const char* GothicFamily = ZEPA_GOTHIC_FAMILY;
 
 class CanvasLabelWriter : public LabelWriter {
 public:

@@ -8,11 +8,9 @@ import argparse
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-# Article 3 of the licence: a derived font may not carry the original's name.
-FAMILY = "ZEPA Gothic"
-POSTSCRIPT = "ZEPAGothic"
-# Family, subfamily-free full name, unique id, PostScript name, typographic family.
-RENAMED = {1: FAMILY, 3: FAMILY, 4: FAMILY, 6: POSTSCRIPT, 16: FAMILY}
+# Article 3 of the licence: a derived font may not carry the original's name. These name
+# records get the new one: family, unique id, full name, PostScript name, typographic family.
+RENAMED_IDS = (1, 3, 4, 6, 16)
 
 
 def main():
@@ -20,6 +18,7 @@ def main():
     parser.add_argument("source")
     parser.add_argument("output")
     parser.add_argument("--text", required=True)
+    parser.add_argument("--family", required=True)
     args = parser.parse_args()
 
     # The same input gives the same bytes: no time of making in the font.
@@ -33,8 +32,8 @@ def main():
     subsetter.subset(font)
     names = font["name"]
     for record in list(names.names):
-        if record.nameID in RENAMED:
-            record.string = RENAMED[record.nameID]
+        if record.nameID in RENAMED_IDS:
+            record.string = args.family.replace(" ", "") if record.nameID == 6 else args.family
         elif "IPA" in record.toUnicode() and record.nameID not in (0, 7, 13, 14):
             names.removeNames(nameID=record.nameID)
     font.flavor = "woff2"

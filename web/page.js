@@ -7,7 +7,7 @@ if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catc
 (async () => {
   // The title's letters are part of the picture, so the face must be there before they are
   // written; it loads while the module compiles.
-  const [zepa] = await Promise.all([createZepa(), document.fonts.load('16px "ZEPA Gothic"')]);
+  const [zepa] = await Promise.all([createZepa(), ...[...document.fonts].map((face) => face.load())]);
   const game = new zepa.Game();
   const main = document.getElementById('main');
   // Any button's press and release, from pointer events: a finger's come as it lands and lifts,
