@@ -100,6 +100,7 @@ async function chromium() {
     down: (button) => page.mouse.down({ button: buttonNames[button] }),
     up: (button) => page.mouse.up({ button: buttonNames[button] }),
     key: (key) => page.keyboard.press(keyName(key)),
+    type: (text) => page.keyboard.type(text),
     ctrlKey: (key) => page.keyboard.press(`Control+${key}`),
     touchStart: (x, y) => cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }),
     touchEnd: () => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }),
@@ -135,6 +136,7 @@ async function firefox() {
     up: (button) => page.mouse.up({ button: buttonNames[button] }),
     // Over BiDi the Space key is ' ': puppeteer's 'Space' is unknown there.
     key: (key) => page.keyboard.press(key),
+    type: (text) => page.keyboard.type(text),
     ctrlKey: async (key) => {
       await page.keyboard.down('Control');
       await page.keyboard.press(key);
@@ -195,6 +197,7 @@ async function webkit() {
     down: (button) => actions().press(buttons[button]).perform(),
     up: (button) => actions().release(buttons[button]).perform(),
     key: (key) => actions().sendKeys(keys[key] ?? key).perform(),
+    type: (text) => actions().sendKeys(text).perform(),
     ctrlKey: (key) => actions().keyDown(Key.CONTROL).sendKeys(keys[key] ?? key).keyUp(Key.CONTROL).perform(),
     close: async () => {
       try {

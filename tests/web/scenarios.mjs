@@ -278,6 +278,33 @@ export const scenarios = {
     if (player.engine.countsTimers) assert.equal(back.pending, 0, 'a timer is pending after RETURN');
   },
 
+  async 'the level typed into the list is the one played'(player) {
+    await player.open();
+    const platforms = {};
+    for (const level of ['EASY', 'MANIA']) {
+      await player.clickControl('level');
+      await player.engine.ctrlKey('a');
+      await player.engine.type(level);
+      assert.equal((await layout(player.engine)).level.value, level);
+      platforms[level] = (await player.startRound()).count(Field, Lime);
+      await player.startCharging();
+      await waitFor(() => player.lit(), (n) => n >= GaugeSegments - 2);
+      await player.click(ButtonLeftPart);
+      // Played to its end, then back to the title for the next level.
+      for (let jump = 0; jump < 12; ++jump) {
+        const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
+        if (end.main.text === 'RETURN') break;
+        await player.startCharging();
+        await waitFor(() => player.lit(), (n) => n >= GaugeSegments - 2);
+        await player.click(ButtonLeftPart);
+      }
+      await player.click(ButtonLeftPart);
+      await waitFor(() => layout(player.engine), (s) => s.main.text === 'START');
+    }
+    // EASY lays 25 platforms and MANIA 6, some of them overlapping.
+    assert.ok(platforms.EASY > 2 * platforms.MANIA, `platform pixels: ${JSON.stringify(platforms)}`);
+  },
+
   async 'the right button launches, and clicks nothing'(player) {
     await player.open();
     // A right click on START is no click: the title stays.
