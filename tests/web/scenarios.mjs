@@ -235,6 +235,10 @@ export const scenarios = {
     const title = await shownPicture(player.engine);
     const course = await player.startRound();
     expectFreshCourse(course, player.face);
+    // Timers only while something moves: the blink's while the jumper stands, the gauge's too
+    // while it charges, none once the round has ended.
+    const counts = player.engine.countsTimers;
+    if (counts) assert.equal((await layout(player.engine)).pending, 1, 'timers pending while the jumper stands');
     // The jumper blinks where it stands.
     for (const colour of [Red, Navy]) {
       const p = await waitFor(() => canvasPicture(player.engine, StartingJumper), (q) => q.count(StartingJumper, colour) === jumperArea);
@@ -250,6 +254,7 @@ export const scenarios = {
       assert.ok(strong >= GaugeSegments - 2, `the gauge never filled: ${[...seenLit]}`);
       assert.ok(!seenLit.has(undefined), 'the gauge showed something no gauge shows');
       assert.ok(seenLit.size >= 2, 'the gauge did not grow');
+      if (counts && jump === 0) assert.equal((await layout(player.engine)).pending, 2, 'timers pending while the gauge charges');
       await player.press(ButtonLeftPart);
       await player.release();
       if (jump === 0) {
@@ -258,7 +263,10 @@ export const scenarios = {
       }
       // A landing clears the gauge; the end of the round changes the caption.
       const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
-      if (end.main.text === 'RETURN') said = end.said;
+      if (end.main.text === 'RETURN') {
+        said = end.said;
+        if (counts) assert.equal(end.pending, 0, 'timers pending after the round');
+      }
       if (jump === 0) expectArc(await shownPicture(player.engine));
     }
     assert.ok(said, 'twelve jumps without reaching an end');
