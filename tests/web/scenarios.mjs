@@ -13,6 +13,7 @@ import {
 
 const { Navy, DarkGreen, Lime, Red, Magenta, White } = Colours;
 const FlightWait = 20000; // the highest arc is about 60 steps of 80 ms
+const StrongCharge = 11; // lit segments of 18
 const Left = 0;
 const Right = 2;
 
@@ -80,6 +81,13 @@ export class Player {
   async startRound(at = ButtonRightPart) {
     await this.click(at);
     return this.waitForCourse();
+  }
+
+  // Waits for a strong charge: two thirds of the gauge or so. The press reaches the page some
+  // ticks after the picture was read (over BiDi up to three), and a press meant for a full gauge
+  // could come after it has started again from the left, for a hop that ends nowhere.
+  strongCharge(seen = new Set()) {
+    return waitFor(() => this.lit(), (n) => { seen.add(n); return n >= StrongCharge && n <= StrongCharge + 2; });
   }
 
   // JUMP from Resting, and the gauge running.
@@ -246,12 +254,12 @@ export const scenarios = {
     }
     let said = '';
     for (let jump = 0; jump < 12 && !said; ++jump) {
-      // JUMP: the gauge fills from the left, segment by segment. A nearly full gauge launches a
-      // jump that leaves the field on most courses.
+      // JUMP: the gauge fills from the left, segment by segment. A strong jump carries the
+      // jumper a third of the field or more, so that a few of them end the round.
       await player.startCharging();
       const seenLit = new Set();
-      const strong = await waitFor(() => player.lit(), (n) => { seenLit.add(n); return n >= GaugeSegments - 2; });
-      assert.ok(strong >= GaugeSegments - 2, `the gauge never filled: ${[...seenLit]}`);
+      const strong = await player.strongCharge(seenLit);
+      assert.ok(strong >= StrongCharge, `the gauge never filled: ${[...seenLit]}`);
       assert.ok(!seenLit.has(undefined), 'the gauge showed something no gauge shows');
       assert.ok(seenLit.size >= 2, 'the gauge did not grow');
       if (counts && jump === 0) assert.equal((await layout(player.engine)).pending, 2, 'timers pending while the gauge charges');
@@ -296,14 +304,14 @@ export const scenarios = {
       assert.equal((await layout(player.engine)).level.value, level);
       platforms[level] = (await player.startRound()).count(Field, Lime);
       await player.startCharging();
-      await waitFor(() => player.lit(), (n) => n >= GaugeSegments - 2);
+      await player.strongCharge();
       await player.click(ButtonLeftPart);
       // Played to its end, then back to the title for the next level.
       for (let jump = 0; jump < 12; ++jump) {
         const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
         if (end.main.text === 'RETURN') break;
         await player.startCharging();
-        await waitFor(() => player.lit(), (n) => n >= GaugeSegments - 2);
+        await player.strongCharge();
         await player.click(ButtonLeftPart);
       }
       await player.click(ButtonLeftPart);
@@ -424,17 +432,19 @@ export const scenarios = {
       assert.match(tree, /progressbar "Power"/, `no gauge in the accessibility tree:\n${tree}`);
       assert.ok(!/button "EXIT"|combobox/.test(tree), `the title's controls in a round:\n${tree}`);
     }
-    // Full-strength jumps until the round ends: the caption's change to JUMP, then the result with
+    // Strong jumps until the round ends: the caption's change to JUMP, then the result with
     // RETURN, said once each, and nothing for the blinks and the flight's steps.
+    const jumps = [];
     for (let jump = 0; jump < 12; ++jump) {
       if (jump > 0) await player.startCharging();
-      await waitFor(() => player.lit(), (n) => n >= GaugeSegments - 2);
+      jumps.push(await player.strongCharge());
       await player.click(ButtonLeftPart);
       const end = await waitFor(() => layout(player.engine), async (s) => s.main.text === 'RETURN' || (await player.lit()) === 0, FlightWait);
+      jumps.push(end.main.text);
       if (end.main.text === 'RETURN') break;
     }
     const said = (await accessible(player.engine)).said;
-    assert.equal(said.length, 2, `said: ${JSON.stringify(said)}`);
+    assert.equal(said.length, 2, `said: ${JSON.stringify(said)} in jumps ${JSON.stringify(jumps)}`);
     assert.equal(said[0], 'JUMP');
     assert.match(said[1], /^(GAME OVER\.|CONGRATULATIONS!) RETURN$/);
   },
