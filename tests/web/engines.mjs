@@ -159,10 +159,18 @@ async function webkit() {
   // MiniBrowser has no headless mode: it gets an X server of its own.
   let display = process.env.ZEPA_WEBKIT_DISPLAY;
   if (!display) {
-    display = `:${90 + Math.floor(Math.random() * 400)}`;
-    const xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    // Xvfb picks a free display itself and tells its number once it is ready.
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     children.push(xvfb);
-    await sleep(500);
+    display = await new Promise((resolve, reject) => {
+      let told = '';
+      xvfb.stdio[3].on('data', (data) => {
+        told += data;
+        if (told.includes('\n')) resolve(`:${told.trim()}`);
+      });
+      xvfb.on('exit', () => reject(new Error('Xvfb did not start')));
+    });
   }
   const port = await freePort();
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
