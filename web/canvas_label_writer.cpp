@@ -93,7 +93,8 @@ bool CanvasLabelWriter::fits(const SurfaceLabel& label, const LabelFont& font) {
            layout.lineHeight * static_cast<double>(layout.lines.size()) <= label.rect.height;
 }
 
-void CanvasLabelWriter::write(const SurfaceLabel& label, const DevicePicture& target) {
+void CanvasLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
+                              const DevicePicture& target) {
     // The label's box in the target's device pixels, the part of it the picture holds.
     const PixelRect box = label.rect.intersected(DrawingSurface::Grid);
     const PixelRect inPicture{0, 0, target.pixels.width, target.pixels.height};
@@ -126,7 +127,7 @@ void CanvasLabelWriter::write(const SurfaceLabel& label, const DevicePicture& ta
                                val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())));
     context_.call<void>("putImageData", picture, 0, 0);
 
-    const Layout layout = layOut(label, label.font);
+    const Layout layout = layOut(label, font);
     context_.call<void>("save");
     // Surface pixels to the canvas's device pixels, clipped to the label's own box.
     context_.call<void>("setTransform", target.scale, 0, 0, target.scale,

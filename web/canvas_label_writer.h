@@ -21,7 +21,8 @@ public:
     CanvasLabelWriter();
 
     bool fits(const SurfaceLabel& label, const LabelFont& font) override;
-    void write(const SurfaceLabel& label, const DevicePicture& target) override;
+    void write(const SurfaceLabel& label, const LabelFont& font,
+               const DevicePicture& target) override;
 
 private:
     struct Layout {
