@@ -65,8 +65,12 @@ public:
             arguments << "--scale" << QString::number(outputScale_);
         start(program, arguments, variables,
               [&] { return QFile::exists(socket()) && script("").has_value(); });
-        if (!problem_.isEmpty() || plasma5_ || outputScale_ == 1)
+        if (!problem_.isEmpty())
             return;
+        if (plasma5_ || outputScale_ == 1) {
+            awaitEmptyDesktop();
+            return;
+        }
         QProcess doctor;
         doctor.setProcessEnvironment(environment());
         doctor.setProcessChannelMode(QProcess::MergedChannels);
@@ -76,6 +80,8 @@ public:
             doctor.exitCode() != 0)
             problem_ = QStringLiteral("kscreen-doctor did not set the scale: ") +
                        QString::fromLocal8Bit(doctor.readAll());
+        else
+            awaitEmptyDesktop();
     }
 
     // The test's connection to the bus first; the base stops KWin, then the bus.

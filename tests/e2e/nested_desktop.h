@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zepa::e2e {
@@ -126,17 +127,32 @@ public:
         return {{"a click on the close button of the game's own title bar", clickCloseButton}};
     }
 
+    // The program of a window that stood on the screen has ended: it has gone once the screen
+    // shows the empty desktop again.
+    bool showsAnEndedWindow() const override {
+        const QImage now = grab(screen_);
+        return now.size() != empty_.size() || !changedArea(now, empty_).isEmpty();
+    }
+
     // A click on the rightmost ink of the bar above the window's place: its close button, as a
-    // player finds it.
+    // player finds it. The press goes out once the button shows that the pointer is on it, by
+    // the face that the game's button and Breeze's light up around their cross: the window
+    // under the pointer then takes its input. It is looked for above where the pointer points,
+    // where the pointer's picture, which hangs below and right of that, never reaches.
     static bool clickCloseButton(Desktop& desktop, const Window& window) {
         const QRect bar(window.frame.topLeft(),
                         QPoint(window.frame.right(), window.place.top() - 1));
         const std::vector<QRect> ink = inkGroups(desktop.grab(bar));
         if (ink.empty())
             return false;
-        const QPoint on = bar.topLeft() + ink.back().center();
-        return desktop.movePointer(on) && desktop.press(Button::Left) &&
-               desktop.release(Button::Left);
+        const QRect cross = ink.back().translated(bar.topLeft());
+        const QPoint on = cross.center();
+        const QRect face =
+            QRect(QPoint(cross.left(), cross.top() - 2), QPoint(cross.right(), on.y() - 4)) & bar;
+        const QImage away = desktop.grab(face);
+        return !away.isNull() && desktop.movePointer(on) &&
+               waitUntil([&] { return desktop.grab(face) != away; }, LongWait) &&
+               desktop.press(Button::Left) && desktop.release(Button::Left);
     }
 
 protected:
@@ -180,9 +196,68 @@ protected:
         problem_ = QStringLiteral("%1 %2: %3").arg(program, what, QString::fromLocal8Bit(said));
     }
 
+    // Takes the picture of the empty desktop once it stays as it is, or says that it did not.
+    void awaitEmptyDesktop() {
+        if (!waitUntil(
+                [&] {
+                    const bool settled = emptyDesktopSettled();
+                    QThread::msleep(200);
+                    return settled;
+                },
+                StartWait))
+            problem_ = QStringLiteral("the empty desktop did not settle within %1 s")
+                           .arg(StartWait / 1000);
+    }
+
+    // Takes a picture of the empty desktop; true if it is the same as the last one.
+    bool emptyDesktopSettled() {
+        const QImage now = grab(screen_);
+        const bool settled =
+            !now.isNull() && now.size() == empty_.size() && changedArea(now, empty_).isEmpty();
+        empty_ = now;
+        return settled;
+    }
+
+    // A compositor may dither its background anew whenever it repaints it (mutter does): a
+    // colour has changed where it moved by more than a few steps.
+    static bool changed(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+               std::abs(qBlue(a) - qBlue(b)) > 8;
+    }
+
+    // The box around the rows and columns where many pixels changed; a pointer's picture, where
+    // it stands or stood, changes too few to count.
+    static QRect changedArea(const QImage& now, const QImage& before) {
+        constexpr int Many = 64;
+        std::vector<int> rows(std::size_t(now.height())), columns(std::size_t(now.width()));
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < now.width(); ++x)
+                if (changed(row[x], old[x])) {
+                    ++rows[std::size_t(y)];
+                    ++columns[std::size_t(x)];
+                }
+        }
+        const auto span = [](const std::vector<int>& counts) {
+            const auto many = [](int n) { return n >= Many; };
+            const auto first = std::find_if(counts.begin(), counts.end(), many);
+            const auto last = std::find_if(counts.rbegin(), counts.rend(), many);
+            return first == counts.end()
+                       ? std::pair{0, -1}
+                       : std::pair{int(first - counts.begin()), int(counts.rend() - last) - 1};
+        };
+        const auto [top, bottom] = span(rows);
+        const auto [left, right] = span(columns);
+        return bottom < top || right < left ? QRect()
+                                            : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
     QRect screen_;
     int scale_;
     bool fractional_;
+    // What the screen shows with no window on it.
+    QImage empty_;
     // Starts a D-Bus session bus of the desktop's own, as a desktop session has one, and gives
     // its address; empty, with the problem told, if it did not come.
     QString startBus() {
