@@ -135,7 +135,14 @@ public:
     }
 
     std::vector<Closing> closings() const override {
-        return {{"a click on the close button of KWin's frame", clickCloseButton},
+        // KWin takes the click for its frame, and the window is found once it is the active
+        // one.
+        return {{"a click on the close button of KWin's frame",
+                 [](Desktop& desktop, const Window& window) {
+                     const std::optional<QRect> cross = closeButtonOf(desktop, window);
+                     return cross && desktop.movePointer(cross->center()) &&
+                            desktop.press(Button::Left) && desktop.release(Button::Left);
+                 }},
                 {"Alt+F4", [](Desktop& desktop, const Window& window) {
                      return desktop.type(window, QStringLiteral("alt+F4"));
                  }}};

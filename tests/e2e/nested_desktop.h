@@ -134,28 +134,46 @@ public:
         return now.size() != empty_.size() || !changedArea(now, empty_).isEmpty();
     }
 
-    // A click on the rightmost ink of the bar above the window's place: its close button, as a
-    // player finds it. The press goes out once the button shows that the pointer is on it, by
-    // the face that the game's button and Breeze's light up around their cross: the window
-    // under the pointer then takes its input. It is looked for above where the pointer points,
-    // where the pointer's picture, which hangs below and right of that, never reaches.
-    static bool clickCloseButton(Desktop& desktop, const Window& window) {
-        const QRect bar(window.frame.topLeft(),
-                        QPoint(window.frame.right(), window.place.top() - 1));
+    // Where the rightmost ink of the bar above the window's place lies: its close button, as a
+    // player finds it.
+    static std::optional<QRect> closeButtonOf(const Desktop& desktop, const Window& window) {
+        const QRect bar = barOf(window);
         const std::vector<QRect> ink = inkGroups(desktop.grab(bar));
         if (ink.empty())
+            return std::nullopt;
+        return ink.back().translated(bar.topLeft());
+    }
+
+    // A click on the close button of the game's own title bar. The press goes out once the
+    // button shows that the pointer is on it: a round face around its cross, in other colours
+    // than the bar's, which the rows right above the cross show. The window under the pointer
+    // then takes its input. The pointer's picture hangs below and right of where it points and
+    // never reaches there.
+    static bool clickCloseButton(Desktop& desktop, const Window& window) {
+        const std::optional<QRect> cross = closeButtonOf(desktop, window);
+        if (!cross)
             return false;
-        const QRect cross = ink.back().translated(bar.topLeft());
-        const QPoint on = cross.center();
-        const QRect face =
-            QRect(QPoint(cross.left(), cross.top() - 2), QPoint(cross.right(), on.y() - 4)) & bar;
-        const QImage away = desktop.grab(face);
-        return !away.isNull() && desktop.movePointer(on) &&
-               waitUntil([&] { return desktop.grab(face) != away; }, LongWait) &&
+        const QRect bar = barOf(window);
+        const QRgb face = desktop.grab(QRect(bar.left() + 2, bar.center().y(), 1, 1)).pixel(0, 0);
+        const QRect above = QRect(cross->left(), cross->top() - 2, cross->width(), 2) & bar;
+        const auto lit = [&] {
+            const QImage now = desktop.grab(above);
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    if (now.pixel(x, y) != face)
+                        return true;
+            return false;
+        };
+        return desktop.movePointer(cross->center()) && waitUntil(lit, LongWait) &&
                desktop.press(Button::Left) && desktop.release(Button::Left);
     }
 
 protected:
+    // The bar above the window's place.
+    static QRect barOf(const Window& window) {
+        return QRect(window.frame.topLeft(), QPoint(window.frame.right(), window.place.top() - 1));
+    }
+
     static Options widened(Options options) {
         options.resolution.rwidth() += 1;
         return options;
