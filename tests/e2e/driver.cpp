@@ -184,6 +184,9 @@ Game::Game(Desktop& desktop, const QStringList& environment) : desktop_(desktop)
 
 Game::~Game() {
     stop(process_, 5000);
+    // The next program on the desktop is looked for once nothing of this one's window shows.
+    if (window_)
+        waitUntil([&] { return !desktop_.showsAnEndedWindow(); }, LongWait);
 }
 
 bool Game::refresh() {

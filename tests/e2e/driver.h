@@ -82,8 +82,13 @@ public:
         QString title;
         quint64 id = 0;
     };
-    // The viewable window of a process, if it shows one yet.
+    // The viewable window of a process, if it shows one yet that takes the pointer where it
+    // shows.
     virtual std::optional<Window> findWindow(qint64 pid) const = 0;
+    // Whether the screen still shows a window whose program has ended: a compositor may fade a
+    // closed window out, and until it has gone its last picture could be taken for the next
+    // program's. An X server or sway drops a window's picture with the window.
+    virtual bool showsAnEndedWindow() const { return false; }
     // What the screen shows over a place, in device pixels.
     virtual QImage grab(const QRect& place) const = 0;
 

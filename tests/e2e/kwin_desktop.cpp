@@ -65,8 +65,12 @@ public:
             arguments << "--scale" << QString::number(outputScale_);
         start(program, arguments, variables,
               [&] { return QFile::exists(socket()) && script("").has_value(); });
-        if (!problem_.isEmpty() || plasma5_ || outputScale_ == 1)
+        if (!problem_.isEmpty())
             return;
+        if (plasma5_ || outputScale_ == 1) {
+            awaitEmptyDesktop();
+            return;
+        }
         QProcess doctor;
         doctor.setProcessEnvironment(environment());
         doctor.setProcessChannelMode(QProcess::MergedChannels);
@@ -76,6 +80,8 @@ public:
             doctor.exitCode() != 0)
             problem_ = QStringLiteral("kscreen-doctor did not set the scale: ") +
                        QString::fromLocal8Bit(doctor.readAll());
+        else
+            awaitEmptyDesktop();
     }
 
     // The test's connection to the bus first; the base stops KWin, then the bus.
@@ -129,7 +135,14 @@ public:
     }
 
     std::vector<Closing> closings() const override {
-        return {{"a click on the close button of KWin's frame", clickCloseButton},
+        // KWin takes the click for its frame, and the window is found once it is the active
+        // one.
+        return {{"a click on the close button of KWin's frame",
+                 [](Desktop& desktop, const Window& window) {
+                     const std::optional<QRect> cross = closeButtonOf(desktop, window);
+                     return cross && desktop.movePointer(cross->center()) &&
+                            desktop.press(Button::Left) && desktop.release(Button::Left);
+                 }},
                 {"Alt+F4", [](Desktop& desktop, const Window& window) {
                      return desktop.type(window, QStringLiteral("alt+F4"));
                  }}};

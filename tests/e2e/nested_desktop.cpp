@@ -50,6 +50,8 @@ public:
                QStringLiteral("--scale=%1").arg(scale_), "--socket=wayland-zepa", "--debug"},
               compositorEnvironment(),
               [&] { return sceneGraph().contains("background for output"); });
+        if (problem_.isEmpty())
+            awaitEmptyDesktop();
     }
 
     std::optional<Window> findWindow(qint64 pid) const override {
@@ -115,23 +117,34 @@ public:
               [&] {
                   if (!QFile::exists(socket()))
                       return false;
-                  const QImage now = grab(screen_);
-                  const bool settled = !now.isNull() && now.size() == empty_.size() &&
-                                       changed(now.pixel(0, now.height() - 1),
-                                               now.pixel(now.width() / 2, now.height() / 2)) &&
-                                       changedArea(now, empty_).isEmpty();
-                  empty_ = now;
+                  const bool settled = emptyDesktopSettled();
                   QThread::msleep(200);
-                  return settled;
+                  return settled && changed(empty_.pixel(0, empty_.height() - 1),
+                                            empty_.pixel(empty_.width() / 2, empty_.height() / 2));
               });
     }
 
-    std::optional<Window> findWindow(qint64 /*pid*/) const override {
-        // Only one game runs on it at a time.
+    std::optional<Window> findWindow(qint64 pid) const override {
         const QImage now = grab(screen_);
         if (now.size() != empty_.size())
             return std::nullopt;
-        return windowOf(changedArea(now, empty_), QString(), 0);
+        const QRect area = changedArea(now, empty_);
+        // One game runs on it at a time, and each waits until its window has left the screen
+        // (showsAnEndedWindow): what shows after the empty desktop, while a game runs, is that
+        // game's window. Until the screen has been empty, what shows is a window that is still
+        // leaving.
+        if (area.isEmpty()) {
+            owner_ = pid;
+            growing_ = QRect();
+            return std::nullopt;
+        }
+        if (owner_ != pid)
+            return std::nullopt;
+        // mutter grows a new window from half its size, and the pointer reaches it only where
+        // it shows: it counts once it has stopped growing, the same in two pictures in a row.
+        if (std::exchange(growing_, area) != area)
+            return std::nullopt;
+        return windowOf(area, QString(), pid);
     }
 
     bool readsTitles() const override { return false; }
@@ -148,42 +161,10 @@ public:
     }
 
 private:
-    // mutter dithers its background anew whenever it repaints it: a colour has changed where it
-    // moved by more than a few steps.
-    static bool changed(QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
-               std::abs(qBlue(a) - qBlue(b)) > 8;
-    }
-
-    // The box around the rows and columns where many pixels changed; a pointer's picture, where
-    // it stands or stood, changes too few to count.
-    static QRect changedArea(const QImage& now, const QImage& before) {
-        constexpr int Many = 64;
-        std::vector<int> rows(std::size_t(now.height())), columns(std::size_t(now.width()));
-        for (int y = 0; y < now.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-            const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-            for (int x = 0; x < now.width(); ++x)
-                if (changed(row[x], old[x])) {
-                    ++rows[std::size_t(y)];
-                    ++columns[std::size_t(x)];
-                }
-        }
-        const auto span = [](const std::vector<int>& counts) {
-            const auto many = [](int n) { return n >= Many; };
-            const auto first = std::find_if(counts.begin(), counts.end(), many);
-            const auto last = std::find_if(counts.rbegin(), counts.rend(), many);
-            return first == counts.end()
-                       ? std::pair{0, -1}
-                       : std::pair{int(first - counts.begin()), int(counts.rend() - last) - 1};
-        };
-        const auto [top, bottom] = span(rows);
-        const auto [left, right] = span(columns);
-        return bottom < top || right < left ? QRect()
-                                            : QRect(QPoint(left, top), QPoint(right, bottom));
-    }
-
-    mutable QImage empty_;
+    // The game whose window shows, or the one that asked last while the screen was empty.
+    mutable qint64 owner_ = 0;
+    // The window's place in the last picture, while it may still grow.
+    mutable QRect growing_;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zepa::e2e {
@@ -126,20 +127,53 @@ public:
         return {{"a click on the close button of the game's own title bar", clickCloseButton}};
     }
 
-    // A click on the rightmost ink of the bar above the window's place: its close button, as a
+    // The program of a window that stood on the screen has ended: it has gone once the screen
+    // shows the empty desktop again.
+    bool showsAnEndedWindow() const override {
+        const QImage now = grab(screen_);
+        return now.size() != empty_.size() || !changedArea(now, empty_).isEmpty();
+    }
+
+    // Where the rightmost ink of the bar above the window's place lies: its close button, as a
     // player finds it.
-    static bool clickCloseButton(Desktop& desktop, const Window& window) {
-        const QRect bar(window.frame.topLeft(),
-                        QPoint(window.frame.right(), window.place.top() - 1));
+    static std::optional<QRect> closeButtonOf(const Desktop& desktop, const Window& window) {
+        const QRect bar = barOf(window);
         const std::vector<QRect> ink = inkGroups(desktop.grab(bar));
         if (ink.empty())
+            return std::nullopt;
+        return ink.back().translated(bar.topLeft());
+    }
+
+    // A click on the close button of the game's own title bar. The press goes out once the
+    // button shows that the pointer is on it: a round face around its cross, in other colours
+    // than the bar's, which the rows right above the cross show. The window under the pointer
+    // then takes its input. The pointer's picture hangs below and right of where it points and
+    // never reaches there.
+    static bool clickCloseButton(Desktop& desktop, const Window& window) {
+        const std::optional<QRect> cross = closeButtonOf(desktop, window);
+        if (!cross)
             return false;
-        const QPoint on = bar.topLeft() + ink.back().center();
-        return desktop.movePointer(on) && desktop.press(Button::Left) &&
-               desktop.release(Button::Left);
+        const QRect bar = barOf(window);
+        const QRgb face = desktop.grab(QRect(bar.left() + 2, bar.center().y(), 1, 1)).pixel(0, 0);
+        const QRect above = QRect(cross->left(), cross->top() - 2, cross->width(), 2) & bar;
+        const auto lit = [&] {
+            const QImage now = desktop.grab(above);
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    if (now.pixel(x, y) != face)
+                        return true;
+            return false;
+        };
+        return desktop.movePointer(cross->center()) && waitUntil(lit, LongWait) &&
+               desktop.press(Button::Left) && desktop.release(Button::Left);
     }
 
 protected:
+    // The bar above the window's place.
+    static QRect barOf(const Window& window) {
+        return QRect(window.frame.topLeft(), QPoint(window.frame.right(), window.place.top() - 1));
+    }
+
     static Options widened(Options options) {
         options.resolution.rwidth() += 1;
         return options;
@@ -180,9 +214,68 @@ protected:
         problem_ = QStringLiteral("%1 %2: %3").arg(program, what, QString::fromLocal8Bit(said));
     }
 
+    // Takes the picture of the empty desktop once it stays as it is, or says that it did not.
+    void awaitEmptyDesktop() {
+        if (!waitUntil(
+                [&] {
+                    const bool settled = emptyDesktopSettled();
+                    QThread::msleep(200);
+                    return settled;
+                },
+                StartWait))
+            problem_ = QStringLiteral("the empty desktop did not settle within %1 s")
+                           .arg(StartWait / 1000);
+    }
+
+    // Takes a picture of the empty desktop; true if it is the same as the last one.
+    bool emptyDesktopSettled() {
+        const QImage now = grab(screen_);
+        const bool settled =
+            !now.isNull() && now.size() == empty_.size() && changedArea(now, empty_).isEmpty();
+        empty_ = now;
+        return settled;
+    }
+
+    // A compositor may dither its background anew whenever it repaints it (mutter does): a
+    // colour has changed where it moved by more than a few steps.
+    static bool changed(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+               std::abs(qBlue(a) - qBlue(b)) > 8;
+    }
+
+    // The box around the rows and columns where many pixels changed; a pointer's picture, where
+    // it stands or stood, changes too few to count.
+    static QRect changedArea(const QImage& now, const QImage& before) {
+        constexpr int Many = 64;
+        std::vector<int> rows(std::size_t(now.height())), columns(std::size_t(now.width()));
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            const auto* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < now.width(); ++x)
+                if (changed(row[x], old[x])) {
+                    ++rows[std::size_t(y)];
+                    ++columns[std::size_t(x)];
+                }
+        }
+        const auto span = [](const std::vector<int>& counts) {
+            const auto many = [](int n) { return n >= Many; };
+            const auto first = std::find_if(counts.begin(), counts.end(), many);
+            const auto last = std::find_if(counts.rbegin(), counts.rend(), many);
+            return first == counts.end()
+                       ? std::pair{0, -1}
+                       : std::pair{int(first - counts.begin()), int(counts.rend() - last) - 1};
+        };
+        const auto [top, bottom] = span(rows);
+        const auto [left, right] = span(columns);
+        return bottom < top || right < left ? QRect()
+                                            : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
     QRect screen_;
     int scale_;
     bool fractional_;
+    // What the screen shows with no window on it.
+    QImage empty_;
     // Starts a D-Bus session bus of the desktop's own, as a desktop session has one, and gives
     // its address; empty, with the problem told, if it did not come.
     QString startBus() {

@@ -395,5 +395,57 @@ TEST(Orca, SpeaksARoundFromStartToItsResultOnce) {
     EXPECT_LE(others, 2 * changes + 4) << "Orca said more than the round's changes";
 }
 
+// A player who knows the game plays on without waiting for Orca, round after round, and listens
+// only once a round has ended: by the time Orca has done speaking, it has said the result.
+TEST(Orca, SpeaksTheResultOfEveryRoundBeforeItFallsSilent) {
+    X11Desktop desktop(Desktop::Kind::Xvfb, Desktop::Options{});
+    ASSERT_EQ(desktop.problem().toStdString(), "");
+    ScreenReaderSession session(desktop);
+    ASSERT_EQ(session.problem().toStdString(), "");
+    std::optional<Game> game;
+    game.emplace(desktop, QStringList{"DBUS_SESSION_BUS_ADDRESS=" + session.busAddress()});
+    ASSERT_TRUE(isUp(*game));
+    ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(game->window().id)}));
+    game->park();
+    ASSERT_EQ(titleMismatches(game->waitFor([](const Shot& s) { return titleMismatches(s) == 0; })),
+              0);
+    const auto results = [&] {
+        const std::vector<QString> said = session.said();
+        return std::count_if(said.begin(), said.end(), isResult);
+    };
+    constexpr int Rounds = 10;
+    int unsaid = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        const auto before = results();
+        ASSERT_TRUE(game->click(ButtonRightPart)); // START
+        ASSERT_TRUE(courseShown(game->waitFor(courseShown)));
+        std::optional<GameLabel> end;
+        for (int jump = 0; jump < 12 && !end; ++jump) {
+            ASSERT_TRUE(game->click(ButtonLeftPart));
+            const auto nearlyFull = [](const Shot& s) {
+                return litSegments(s) == GaugeSegments - 1;
+            };
+            ASSERT_TRUE(nearlyFull(game->waitFor(nearlyFull)));
+            ASSERT_TRUE(desktop.press(Button::Left) && desktop.release(Button::Left));
+            end = result(game->waitFor(
+                [](const Shot& s) { return result(s).has_value() || litSegments(s) == 0; },
+                FlightWait));
+        }
+        ASSERT_TRUE(end.has_value()) << "no round ended in twelve jumps";
+        session.waitForQuiet();
+        const auto said = results() - before;
+        unsaid += said == 0;
+        EXPECT_LE(said, 1) << "the result said more than once";
+        ASSERT_TRUE(game->click(ButtonLeftPart)); // RETURN
+        game->park();
+        ASSERT_EQ(
+            titleMismatches(game->waitFor([](const Shot& s) { return titleMismatches(s) == 0; })),
+            0);
+    }
+    EXPECT_EQ(unsaid, 0) << "rounds of " << Rounds
+                         << " whose result Orca did not say:" << transcript(session.said());
+}
+
 } // namespace
 } // namespace zepa::e2e
