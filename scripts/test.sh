@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and its benchmarks, and runs every test: the checks of the source and its install here, the core's own tests built without Qt in a fresh minimal system, the others in the Debian package's build and autopkgtest, and the reliability tests again under sanitizers.
+# Installs what is missing, builds the game and its benchmarks, and runs every test: the checks of the source and its install here, the core's own tests built without Qt in a fresh minimal system, the web page's build, the others in the Debian package's build and autopkgtest, and the reliability tests again under sanitizers.
 # SPDX-FileCopyrightText: 2026 ZEPA GAME maintainers
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
@@ -43,6 +43,11 @@ scripts/fresh-debian.sh here -- bash -c 'scripts/deps.sh core >/dev/null &&
     cmake -S . -B build-core -G Ninja && cmake --build build-core &&
     ctest --test-dir build-core --output-on-failure -j "$(nproc)"'
 part "the core without Qt"
+# The web page builds with this release's emscripten; scripts/test-web.sh also plays it in the
+# browsers (CI does so on one release).
+scripts/deps.sh web
+scripts/build-web.sh build-web-check "$PWD/build-web-check/site" -DBUILD_TESTING=OFF
+part "the web page's build"
 scripts/package.sh "${package[@]}"
 part "the package check"
 
