@@ -34,14 +34,10 @@ release_for() {
     esac
 }
 
+# In a fresh system that has the cross compiler, the Build-Depends for the architecture and
+# qemu-user (scripts/deps.sh cross ARCH).
 if [ "${1:-}" = --here ]; then
     arch=$2
-    export DEBIAN_FRONTEND=noninteractive
-    dpkg --add-architecture "$arch"
-    apt-get update -q >/dev/null
-    apt-get install -y -q --no-install-recommends "crossbuild-essential-$arch" >/dev/null
-    apt-get build-dep -y -q -o APT::Install-Recommends=false -a "$arch" ./ >/dev/null
-    echo "== the cross compiler and the $arch Build-Depends installed in $SECONDS s"
     # dpkg-buildpackage writes the packages beside the source folder, which it wants named as
     # Debian names it.
     version=$(dpkg-parsechangelog -S Version)
@@ -57,7 +53,6 @@ if [ "${1:-}" = --here ]; then
         echo "== this kernel runs $arch programs itself"
     else
         emulator=$(qemu_for "$arch")
-        apt-get install -y -q --no-install-recommends qemu-user >/dev/null
         export CMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/$emulator ZEPA_RELIABILITY_SCALE=0.1
         echo "== $arch programs run under $emulator"
     fi
@@ -86,7 +81,7 @@ for arch in "$@"; do
     start=$SECONDS
     release=$(release_for "$arch")
     echo "== cross-building for $arch in a fresh minimal $release system"
-    if scripts/fresh-debian.sh --out "$out" "$release" -- scripts/cross-build.sh --here "$arch"; then
+    if scripts/fresh-debian.sh --out "$out" --ready "cross $arch" "$release" -- scripts/cross-build.sh --here "$arch"; then
         echo "== $arch: built and tested in $((SECONDS - start)) s ($out/build.log)"
     else
         echo "== $arch: FAILED after $((SECONDS - start)) s ($out/build.log)"

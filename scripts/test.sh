@@ -39,9 +39,8 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 part "the checks of the source and its install"
 # The core builds and passes its tests with no Qt at all: in a fresh minimal system of this
 # release with nothing but a compiler, CMake and GoogleTest.
-scripts/fresh-debian.sh here -- bash -c 'scripts/deps.sh core >/dev/null &&
-    cmake -S . -B build-core -G Ninja && cmake --build build-core &&
-    ctest --test-dir build-core --output-on-failure -j "$(nproc)"'
+scripts/fresh-debian.sh --ready core here -- bash -c 'cmake -S . -B build-core -G Ninja &&
+    cmake --build build-core && ctest --test-dir build-core --output-on-failure -j "$(nproc)"'
 part "the core without Qt"
 # The web page builds with this release's emscripten; scripts/test-web.sh also plays it in the
 # browsers (CI does so on one release).
