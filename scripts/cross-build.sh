@@ -5,6 +5,7 @@
 #
 #   scripts/cross-build.sh arm64 s390x    one architecture after the other, as root or via sudo
 #   scripts/cross-build.sh i386           run by this machine's kernel, where it runs 32-bit programs
+#   scripts/cross-build.sh --systems-only s390x   only makes and keeps the builds' fresh systems
 #
 # The base is Debian 13 whatever this machine runs, or unstable where the mirror lacks an
 # architecture's Debian 13 updates (release_for, below). Each build's log and packages land in
@@ -70,10 +71,18 @@ if [ "${1:-}" = --here ]; then
     exit 0
 fi
 
-[ $# -gt 0 ] || { echo "usage: $0 ARCH..." >&2; exit 2; }
+systems_only=no
+[ "${1:-}" != --systems-only ] || { systems_only=yes; shift; }
+[ $# -gt 0 ] || { echo "usage: $0 [--systems-only] ARCH..." >&2; exit 2; }
 for arch in "$@"; do
     qemu_for "$arch" >/dev/null
 done
+if [ "$systems_only" = yes ]; then
+    for arch in "$@"; do
+        scripts/fresh-debian.sh --ready "cross $arch" "$(release_for "$arch")"
+    done
+    exit 0
+fi
 failed=()
 for arch in "$@"; do
     out=build-cross/$arch

@@ -7,6 +7,7 @@
 #   scripts/fresh-debian.sh sid -- scripts/test.sh --no-sanitizers
 #   scripts/fresh-debian.sh --out build-pkg bookworm -- COMMAND   (build-pkg/ is /out in there)
 #   scripts/fresh-debian.sh --ready test trixie -- COMMAND        (scripts/deps.sh test first, kept)
+#   scripts/fresh-debian.sh --ready test trixie                   (kept for later, nothing run)
 #
 # The system is mmdebstrap's minbase (the essential packages and apt) and nothing else: whatever
 # the command needs, the project's own scripts must install there. It gets /proc, /sys and the
@@ -21,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: $0 [--out DIR] [--ready SET] RELEASE -- COMMAND [ARGS...]" >&2; exit 2; }
+usage() { echo "usage: $0 [--out DIR] [--ready SET] RELEASE -- COMMAND [ARGS...] | --ready SET RELEASE" >&2; exit 2; }
 out=
 ready=
 while [ $# -ge 2 ]; do
@@ -32,11 +33,17 @@ while [ $# -ge 2 ]; do
     esac
     shift 2
 done
-[ $# -ge 3 ] && [ "$2" = -- ] || usage
 [ -z "$out" ] || [ -d "$out" ] || { echo "$0: no folder $out" >&2; exit 2; }
 [[ "$ready" =~ ^[a-z0-9\ ]*$ ]] || usage
+# With no command, the readied system is only made and kept, where it is not kept already.
+keep_only=no
+if [ $# -eq 1 ] && [ -n "$ready" ]; then
+    keep_only=yes
+elif [ $# -lt 3 ] || [ "$2" != -- ]; then
+    usage
+fi
 release=$1
-shift 2
+shift $(($# > 1 ? 2 : 1))
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 for tool in mmdebstrap git; do
@@ -144,6 +151,10 @@ if [ -n "$ready" ]; then
     hold "$set_name"
     if [ -e "$bases/$set_name-$ready_state.tar" ]; then
         let_go
+        if [ "$keep_only" = yes ]; then
+            echo "== fresh $release system for scripts/deps.sh $ready kept already"
+            exit 0
+        fi
         unpack "$bases/$set_name-$ready_state.tar"
         echo "== fresh $release system for scripts/deps.sh $ready unpacked in $((SECONDS - start)) s"
     else
@@ -214,6 +225,7 @@ if [ "$to_ready" = yes ]; then
     keep "$set_name" "$work/readied.tar" "$ready_state"
     let_go
     echo "== fresh $release system for scripts/deps.sh $ready made in $((SECONDS - start)) s"
+    [ "$keep_only" = no ] || exit 0
 fi
 
 if [ -n "$out" ]; then

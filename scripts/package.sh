@@ -5,26 +5,40 @@
 #
 #   scripts/package.sh               for this machine's Debian release (12, 13 or unstable), as root or via sudo
 #   scripts/package.sh --no-rebuild  the same but for the second build that reprotest compares
+#   scripts/package.sh --systems-only [--no-rebuild]   only makes and keeps the steps' systems
 #
 # Each step is a script of scripts/package/, and each fresh system gets what its step needs from
 # scripts/deps.sh (scripts/fresh-debian.sh --ready). debian/README.source says what is checked,
 # and why this way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-case "${1:-}" in
-"") rebuild=yes ;;
---no-rebuild) rebuild=no ;;
-*) echo "usage: $0 [--no-rebuild]" >&2; exit 2 ;;
-esac
+rebuild=yes
+systems_only=no
+for option in "$@"; do
+    case "$option" in
+    --no-rebuild) rebuild=no ;;
+    --systems-only) systems_only=yes ;;
+    *) echo "usage: $0 [--systems-only] [--no-rebuild]" >&2; exit 2 ;;
+    esac
+done
 
 scripts/deps.sh test
+# The steps that need the built packages, each named as its script and as the set of
+# scripts/deps.sh its system is readied by; the build's own is build.
+later=(autopkgtest piuparts)
+[ "$rebuild" = no ] || later=(rebuild "${later[@]}")
+if [ "$systems_only" = yes ]; then
+    for step in build "${later[@]}"; do
+        scripts/fresh-debian.sh --ready "$step" here
+    done
+    exit 0
+fi
 release=$(. /etc/os-release && echo "$PRETTY_NAME")
 out=build-pkg
 rm -rf "$out" && mkdir "$out"
 . scripts/package/common.sh
 
 logs=$(mktemp -d)
-steps=()
 declare -A running=()
 fail() { echo "$*" >&2; exit 1; }
 # A failed build or check tells the waiting steps so, and they end by themselves, unmounting
@@ -45,14 +59,10 @@ trap finish EXIT
 # package builds in another (compiling, on all), and wait there for the packages. Their output
 # is shown when they are done.
 start=$SECONDS
-begin() {
-    scripts/fresh-debian.sh --out "$out" --ready "$1" here -- "scripts/package/$1.sh" >"$logs/$1.log" 2>&1 &
-    running[$1]=$!
-    steps+=("$1")
-}
-[ "$rebuild" = no ] || begin rebuild
-begin autopkgtest
-begin piuparts
+for step in "${later[@]}"; do
+    scripts/fresh-debian.sh --out "$out" --ready "$step" here -- "scripts/package/$step.sh" >"$logs/$step.log" 2>&1 &
+    running[$step]=$!
+done
 
 echo "== dpkg-buildpackage in a fresh minimal system of $release"
 scripts/fresh-debian.sh --out "$out" --ready build here -- scripts/package/build.sh
@@ -62,7 +72,7 @@ scripts/package/check.sh
 echo "== the packages checked, $((SECONDS - start)) s after the systems were begun"
 
 # Each step's output once it is done; piuparts's only where it failed, its passes otherwise.
-for step in "${steps[@]}"; do
+for step in "${later[@]}"; do
     echo "== $step in a fresh minimal system of $release"
     status=0
     wait "${running[$step]}" || status=$?
