@@ -109,10 +109,14 @@ index=0
 for url in $(awk '{ i = ($2 ~ /^\[/) ? 3 : 2; sub("/*$", "", $i); print $i "/dists/" $(i + 1) }' \
     <(printf '%s\n' "${mirrors[@]}") | sort -u); do
     index=$((index + 1))
-    for file in InRelease Release; do
-        ! /usr/lib/apt/apt-helper download-file "$url/$file" "$work/release/$index" >/dev/null 2>&1 || continue 2
+    # Always the signed InRelease, which every Debian mirror serves: taking the unsigned Release
+    # instead when a download fails would name another state of the same mirror.
+    for try in 1 2 3; do
+        ! /usr/lib/apt/apt-helper download-file "$url/InRelease" "$work/release/$index" >/dev/null 2>&1 ||
+            continue 2
+        sleep "$try"
     done
-    echo "$0: the mirror serves no Release file at $url" >&2
+    echo "$0: the mirror serves no InRelease file at $url" >&2
     exit 1
 done
 mirror_state=$(cat "$work/release"/* | sha256sum | cut -c1-16)
