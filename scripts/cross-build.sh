@@ -5,6 +5,7 @@
 #
 #   scripts/cross-build.sh arm64 s390x    one architecture after the other, as root or via sudo
 #   scripts/cross-build.sh i386           run by this machine's kernel, where it runs 32-bit programs
+#   scripts/cross-build.sh --systems-only s390x   only makes and keeps the builds' fresh systems
 #
 # The base is Debian 13 whatever this machine runs, or unstable where the mirror lacks an
 # architecture's Debian 13 updates (release_for, below). Each build's log and packages land in
@@ -34,14 +35,10 @@ release_for() {
     esac
 }
 
+# In a fresh system that has the cross compiler, the Build-Depends for the architecture and
+# qemu-user (scripts/deps.sh cross ARCH).
 if [ "${1:-}" = --here ]; then
     arch=$2
-    export DEBIAN_FRONTEND=noninteractive
-    dpkg --add-architecture "$arch"
-    apt-get update -q >/dev/null
-    apt-get install -y -q --no-install-recommends "crossbuild-essential-$arch" >/dev/null
-    apt-get build-dep -y -q -o APT::Install-Recommends=false -a "$arch" ./ >/dev/null
-    echo "== the cross compiler and the $arch Build-Depends installed in $SECONDS s"
     # dpkg-buildpackage writes the packages beside the source folder, which it wants named as
     # Debian names it.
     version=$(dpkg-parsechangelog -S Version)
@@ -57,7 +54,6 @@ if [ "${1:-}" = --here ]; then
         echo "== this kernel runs $arch programs itself"
     else
         emulator=$(qemu_for "$arch")
-        apt-get install -y -q --no-install-recommends qemu-user >/dev/null
         export CMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/$emulator ZEPA_RELIABILITY_SCALE=0.1
         echo "== $arch programs run under $emulator"
     fi
@@ -75,10 +71,18 @@ if [ "${1:-}" = --here ]; then
     exit 0
 fi
 
-[ $# -gt 0 ] || { echo "usage: $0 ARCH..." >&2; exit 2; }
+systems_only=no
+[ "${1:-}" != --systems-only ] || { systems_only=yes; shift; }
+[ $# -gt 0 ] || { echo "usage: $0 [--systems-only] ARCH..." >&2; exit 2; }
 for arch in "$@"; do
     qemu_for "$arch" >/dev/null
 done
+if [ "$systems_only" = yes ]; then
+    for arch in "$@"; do
+        scripts/fresh-debian.sh --ready "cross $arch" "$(release_for "$arch")"
+    done
+    exit 0
+fi
 failed=()
 for arch in "$@"; do
     out=build-cross/$arch
@@ -86,7 +90,7 @@ for arch in "$@"; do
     start=$SECONDS
     release=$(release_for "$arch")
     echo "== cross-building for $arch in a fresh minimal $release system"
-    if scripts/fresh-debian.sh --out "$out" "$release" -- scripts/cross-build.sh --here "$arch"; then
+    if scripts/fresh-debian.sh --out "$out" --ready "cross $arch" "$release" -- scripts/cross-build.sh --here "$arch"; then
         echo "== $arch: built and tested in $((SECONDS - start)) s ($out/build.log)"
     else
         echo "== $arch: FAILED after $((SECONDS - start)) s ($out/build.log)"

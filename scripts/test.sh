@@ -6,19 +6,28 @@
 #   scripts/test.sh                  everything, the sanitizer build included
 #   scripts/test.sh --no-sanitizers  everything but the sanitizer build (scripts/sanitize.sh)
 #   scripts/test.sh --no-rebuild     everything but the package's second build (reprotest's)
+#   scripts/test.sh --systems-only   only makes and keeps the fresh systems it runs parts in
 #
 # CI runs the sanitizer build on its own, and the second build on one release only (.ci/run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitizers=yes
+systems_only=no
 package=()
 for option in "$@"; do
     case "$option" in
     --no-sanitizers) sanitizers=no ;;
     --no-rebuild) package+=(--no-rebuild) ;;
-    *) echo "usage: $0 [--no-sanitizers] [--no-rebuild]" >&2; exit 2 ;;
+    --systems-only) systems_only=yes ;;
+    *) echo "usage: $0 [--no-sanitizers] [--no-rebuild] [--systems-only]" >&2; exit 2 ;;
     esac
 done
+# The core's system (below), and the package check's.
+if [ "$systems_only" = yes ]; then
+    scripts/deps.sh test
+    scripts/fresh-debian.sh --ready core here
+    exec scripts/package.sh --systems-only "${package[@]}"
+fi
 
 release=$(. /etc/os-release && echo "$PRETTY_NAME")
 started=$SECONDS
@@ -39,9 +48,8 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 part "the checks of the source and its install"
 # The core builds and passes its tests with no Qt at all: in a fresh minimal system of this
 # release with nothing but a compiler, CMake and GoogleTest.
-scripts/fresh-debian.sh here -- bash -c 'scripts/deps.sh core >/dev/null &&
-    cmake -S . -B build-core -G Ninja && cmake --build build-core &&
-    ctest --test-dir build-core --output-on-failure -j "$(nproc)"'
+scripts/fresh-debian.sh --ready core here -- bash -c 'cmake -S . -B build-core -G Ninja &&
+    cmake --build build-core && ctest --test-dir build-core --output-on-failure -j "$(nproc)"'
 part "the core without Qt"
 # The web page builds with this release's emscripten; scripts/test-web.sh also plays it in the
 # browsers (CI does so on one release).
