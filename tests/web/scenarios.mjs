@@ -462,6 +462,32 @@ export const scenarios = {
     assert.equal(again.main.text, 'START', 'the game did not start again');
   },
 
+  async 'EXIT closes the installed app\'s window, and ends the game in a tab'(player) {
+    if (!player.engine.installApp) return 'skipped';
+    const { app, tab, close } = await player.engine.installApp(player.url);
+    try {
+      const started = await waitFor(() => layout(app), (s) => s.main.text === 'START');
+      assert.equal(started.main.text, 'START', 'the game did not start in the app\'s window');
+      assert.ok(await app.evaluate(`matchMedia('(display-mode: standalone)').matches`), 'the app opened in no window of its own');
+      await new Player(app).clickControl('exit');
+      assert.ok(await waitFor(() => app.closed(), (closed) => closed), 'EXIT left the app\'s window open');
+      // A tab of the same browser, where the app is installed too and which the page could
+      // close: the page says the game has ended, and starts it again.
+      const inTab = new Player(tab, player.url);
+      await inTab.open();
+      await inTab.clickControl('exit');
+      const ended = await waitFor(() => layout(tab), (s) => s.ended.shown);
+      assert.ok(!tab.closed(), 'EXIT closed the tab');
+      assert.ok(ended.ended.shown && !ended.main.shown, 'EXIT did not end the game in the tab');
+      await tab.evaluate(`document.getElementById('again').focus()`);
+      await tab.key('Enter');
+      assert.ok(!tab.closed() && (await waitFor(() => layout(tab), (s) => s.main.text === 'START')).main.text === 'START',
+        'the tab did not start the game again');
+    } finally {
+      await close();
+    }
+  },
+
   async 'after one visit the game plays with no network'(player) {
     if (!player.engine.serviceWorkers) return 'skipped';
     // A server of this scenario's own, stopped after the visit.
