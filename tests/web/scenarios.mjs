@@ -22,6 +22,9 @@ const Right = 2;
 const ButtonLeftPart = [40, 240];
 const ButtonRightPart = [140, 250];
 
+// What a scenario that cannot be played answers, instead of nothing: why it was skipped.
+const NotOffered = 'not offered by this engine\'s automation';
+
 // One page of the game in one engine, and what the scenarios do on it.
 export class Player {
   constructor(engine, url, site) {
@@ -326,7 +329,7 @@ export const scenarios = {
     // A right click on START is no click: the title stays.
     // WebKitGTK's automation turns a right-button release into a left one, with a click, so
     // there the right button cannot be played (tests/README.md).
-    if (!player.engine.rightButtonReleases) return 'skipped';
+    if (!player.engine.rightButtonReleases) return NotOffered;
     await player.engine.evaluate(`(() => { window.menus = []; addEventListener('contextmenu', (e) => menus.push(e.defaultPrevented)); return true; })()`);
     await player.click(ButtonRightPart, Right);
     await sleep(300);
@@ -463,7 +466,7 @@ export const scenarios = {
   },
 
   async 'EXIT closes the installed app\'s window, and ends the game in a tab'(player) {
-    if (!player.engine.installApp) return 'skipped';
+    if (!player.engine.installApp) return NotOffered;
     const { app, tab, close } = await player.engine.installApp(player.url);
     try {
       const started = await waitFor(() => layout(app), (s) => s.main.text === 'START');
@@ -489,7 +492,8 @@ export const scenarios = {
   },
 
   async 'after one visit the game plays with no network'(player) {
-    if (!player.engine.serviceWorkers) return 'skipped';
+    if (!player.engine.serviceWorkers) return NotOffered;
+    if (!player.site) return 'the page is served from elsewhere, by a server this run cannot stop';
     // A server of this scenario's own, stopped after the visit.
     const { server, url } = await serve(player.site);
     try {
@@ -511,7 +515,7 @@ export const scenarios = {
   },
 
   async 'crisp at whole and fractional pixel ratios'(player) {
-    if (!player.engine.setRatio) return 'skipped';
+    if (!player.engine.setRatio) return NotOffered;
     try {
       for (const ratio of [1.25, 2, 1.75]) {
         await player.engine.setRatio(ratio);
@@ -534,7 +538,7 @@ export const scenarios = {
   },
 
   async 'a finger on JUMP launches as it lands'(player) {
-    if (!player.engine.touch) return 'skipped';
+    if (!player.engine.touch) return NotOffered;
     await player.open();
     const tap = async (at) => {
       const [x, y] = await player.point(at);
