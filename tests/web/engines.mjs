@@ -68,12 +68,28 @@ async function waitForServer(url, tries = 100) {
 
 const buttonNames = ['left', 'middle', 'right'];
 
+// How a playwright page is played: CDP mouse and keys. `current` gives the page, which may be
+// replaced.
+function playwrightInput(current) {
+  const keyName = (key) => (key === ' ' ? 'Space' : key);
+  return {
+    goto: (url) => current().goto(url),
+    evaluate: (expression) => current().evaluate(expression),
+    screenshot: () => current().screenshot(),
+    move: (x, y) => current().mouse.move(x, y),
+    down: (button) => current().mouse.down({ button: buttonNames[button] }),
+    up: (button) => current().mouse.up({ button: buttonNames[button] }),
+    key: (key) => current().keyboard.press(keyName(key)),
+    type: (text) => current().keyboard.type(text),
+    ctrlKey: (key) => current().keyboard.press(`Control+${key}`),
+  };
+}
+
 async function chromium() {
   const { chromium: launcher } = await import('playwright-core');
-  const browser = await launcher.launch({
-    executablePath: process.env.ZEPA_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const executablePath = process.env.ZEPA_CHROMIUM ?? '/usr/bin/chromium';
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
+  const browser = await launcher.launch({ executablePath, args });
   let context, page, cdp;
   const open = async (deviceScaleFactor) => {
     await context?.close();
@@ -83,8 +99,8 @@ async function chromium() {
     cdp = await context.newCDPSession(page);
   };
   await open(1);
-  const keyName = (key) => (key === ' ' ? 'Space' : key);
   return {
+    ...playwrightInput(() => page),
     name: 'chromium',
     countsTimers: true,
     serviceWorkers: true,
@@ -93,15 +109,34 @@ async function chromium() {
     setRatio: open,
     // What Chromium's own accessibility tree holds, as text.
     accessibleTree: () => page.locator('body').ariaSnapshot(),
-    goto: (url) => page.goto(url),
-    evaluate: (expression) => page.evaluate(expression),
-    screenshot: () => page.screenshot(),
-    move: (x, y) => page.mouse.move(x, y),
-    down: (button) => page.mouse.down({ button: buttonNames[button] }),
-    up: (button) => page.mouse.up({ button: buttonNames[button] }),
-    key: (key) => page.keyboard.press(keyName(key)),
-    type: (text) => page.keyboard.type(text),
-    ctrlKey: (key) => page.keyboard.press(`Control+${key}`),
+    // The page installed from its manifest in a profile of its own, as a player installs it, and
+    // launched as an app in a window of its own, by Chromium's PWA domain (offered only over the
+    // pipe that playwright speaks to the browser). Gives the app's window, whether it has closed,
+    // and a tab of the same browser.
+    installApp: async (url) => {
+      const profile = mkdtempSync(join(tmpdir(), 'zepa-chromium-'));
+      const context = await launcher.launchPersistentContext(profile, { executablePath, args, viewport: Viewport });
+      const close = async () => {
+        await context.close();
+        rmSync(profile, { recursive: true, force: true });
+      };
+      try {
+        const pwa = await context.browser().newBrowserCDPSession();
+        // The manifest names no id, so its start URL, the site's root, is the app's id.
+        await pwa.send('PWA.install', { manifestId: url, installUrlOrBundleUrl: url });
+        // Installed so, Chromium would open it in a tab until the player asks for a window.
+        await pwa.send('PWA.changeAppUserSettings', { manifestId: url, displayMode: 'standalone' });
+        const [window] = await Promise.all([context.waitForEvent('page'), pwa.send('PWA.launch', { manifestId: url })]);
+        // A tab opened by a page's script, which the page's script may close again.
+        const opener = context.pages().find((other) => other !== window);
+        const [tab] = await Promise.all([context.waitForEvent('page'), opener.evaluate((at) => { window.open(at); }, url)]);
+        const driven = (one) => ({ ...playwrightInput(() => one), closed: () => one.isClosed() });
+        return { app: driven(window), tab: driven(tab), close };
+      } catch (error) {
+        await close();
+        throw error;
+      }
+    },
     touchStart: (x, y) => cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }),
     touchEnd: () => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }),
     close: () => browser.close(),

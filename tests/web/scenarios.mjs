@@ -22,6 +22,9 @@ const Right = 2;
 const ButtonLeftPart = [40, 240];
 const ButtonRightPart = [140, 250];
 
+// What a scenario that cannot be played answers, instead of nothing: why it was skipped.
+const NotOffered = 'not offered by this engine\'s automation';
+
 // One page of the game in one engine, and what the scenarios do on it.
 export class Player {
   constructor(engine, url, site) {
@@ -326,7 +329,7 @@ export const scenarios = {
     // A right click on START is no click: the title stays.
     // WebKitGTK's automation turns a right-button release into a left one, with a click, so
     // there the right button cannot be played (tests/README.md).
-    if (!player.engine.rightButtonReleases) return 'skipped';
+    if (!player.engine.rightButtonReleases) return NotOffered;
     await player.engine.evaluate(`(() => { window.menus = []; addEventListener('contextmenu', (e) => menus.push(e.defaultPrevented)); return true; })()`);
     await player.click(ButtonRightPart, Right);
     await sleep(300);
@@ -462,8 +465,35 @@ export const scenarios = {
     assert.equal(again.main.text, 'START', 'the game did not start again');
   },
 
+  async 'EXIT closes the installed app\'s window, and ends the game in a tab'(player) {
+    if (!player.engine.installApp) return NotOffered;
+    const { app, tab, close } = await player.engine.installApp(player.url);
+    try {
+      const started = await waitFor(() => layout(app), (s) => s.main.text === 'START');
+      assert.equal(started.main.text, 'START', 'the game did not start in the app\'s window');
+      assert.ok(await app.evaluate(`matchMedia('(display-mode: standalone)').matches`), 'the app opened in no window of its own');
+      await new Player(app).clickControl('exit');
+      assert.ok(await waitFor(() => app.closed(), (closed) => closed), 'EXIT left the app\'s window open');
+      // A tab of the same browser, where the app is installed too and which the page could
+      // close: the page says the game has ended, and starts it again.
+      const inTab = new Player(tab, player.url);
+      await inTab.open();
+      await inTab.clickControl('exit');
+      const ended = await waitFor(() => layout(tab), (s) => s.ended.shown);
+      assert.ok(!tab.closed(), 'EXIT closed the tab');
+      assert.ok(ended.ended.shown && !ended.main.shown, 'EXIT did not end the game in the tab');
+      await tab.evaluate(`document.getElementById('again').focus()`);
+      await tab.key('Enter');
+      assert.ok(!tab.closed() && (await waitFor(() => layout(tab), (s) => s.main.text === 'START')).main.text === 'START',
+        'the tab did not start the game again');
+    } finally {
+      await close();
+    }
+  },
+
   async 'after one visit the game plays with no network'(player) {
-    if (!player.engine.serviceWorkers) return 'skipped';
+    if (!player.engine.serviceWorkers) return NotOffered;
+    if (!player.site) return 'the page is served from elsewhere, by a server this run cannot stop';
     // A server of this scenario's own, stopped after the visit.
     const { server, url } = await serve(player.site);
     try {
@@ -485,7 +515,7 @@ export const scenarios = {
   },
 
   async 'crisp at whole and fractional pixel ratios'(player) {
-    if (!player.engine.setRatio) return 'skipped';
+    if (!player.engine.setRatio) return NotOffered;
     try {
       for (const ratio of [1.25, 2, 1.75]) {
         await player.engine.setRatio(ratio);
@@ -508,7 +538,7 @@ export const scenarios = {
   },
 
   async 'a finger on JUMP launches as it lands'(player) {
-    if (!player.engine.touch) return 'skipped';
+    if (!player.engine.touch) return NotOffered;
     await player.open();
     const tap = async (at) => {
       const [x, y] = await player.point(at);
