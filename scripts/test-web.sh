@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh web-test
-scripts/build-web.sh build-web-test "$PWD/build-web-test/site" -DBUILD_TESTING=ON
 # playwright-core and selenium-webdriver 4.46 need Node.js 20; Debian 12's own is 18.
 node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)' ||
     { echo "The browser tests need Node.js 20 or later, not $(node --version)" >&2; exit 1; }
+scripts/build-web.sh build-web-test "$PWD/build-web-test/site" -DBUILD_TESTING=ON
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 engines=("$@")
 [ ${#engines[@]} -gt 0 ] || engines=(chromium firefox webkit)
