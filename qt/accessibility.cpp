@@ -47,10 +47,8 @@ private:
 QAccessibleInterface* accessibleInterfaceFor(const QString& className, QObject* object) {
     if (className == QLatin1String(Form1::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    if (className == QLatin1String(CaptionStandIn::staticMetaObject.className())) {
-        auto* caption = static_cast<CaptionStandIn*>(object);
-        return new QAccessibleWidget(caption, caption->role());
-    }
+    if (className == QLatin1String(CaptionStandIn::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StaticText);
     if (className == QLatin1String(GaugeStandIn::staticMetaObject.className()))
         return new AccessibleGauge(static_cast<GaugeStandIn*>(object));
     return nullptr;
@@ -95,8 +93,7 @@ void installAccessibleInterfaces() {
     QAccessible::installFactory(accessibleInterfaceFor);
 }
 
-CaptionStandIn::CaptionStandIn(const QString& caption, QAccessible::Role role, QWidget* parent)
-    : QLabel(parent), role_(role) {
+CaptionStandIn::CaptionStandIn(const QString& caption, QWidget* parent) : QLabel(parent) {
     standIn(*this);
     setAccessibleName(caption);
 }
@@ -127,9 +124,7 @@ void GaugeStandIn::paintEvent(QPaintEvent* /*event*/) {
 SurfaceStandIns::SurfaceStandIns(const DrawingSurface& surface, QWidget& window, QWidget& levelList)
     : surface_(surface), gauge_(new GaugeStandIn(GaugeSegments, &window)) {
     for (int index = 0; index < surface_.labelCount(); ++index) {
-        auto* caption =
-            new CaptionStandIn(qtText(surface_.label(index).text),
-                               isResult(index) ? resultRole() : QAccessible::StaticText, &window);
+        auto* caption = new CaptionStandIn(qtText(surface_.label(index).text), &window);
         caption->setVisible(surface_.isLabelVisible(index));
         captions_.push_back(caption);
     }
@@ -146,10 +141,7 @@ void SurfaceStandIns::place(const QTransform& place) {
 
 void SurfaceStandIns::sync(const Round& round, QWidget& field) {
     // The result is painted into the surface, so the playing field tells it too.
-    QString result;
-    for (const GameLabel label : {GameOverLabel, CongratulationsLabel})
-        if (surface_.isLabelVisible(label))
-            result = qtText(surface_.label(label).text);
+    const QString result = this->result();
     if (field.accessibleDescription() != result)
         field.setAccessibleDescription(result);
 
@@ -168,6 +160,13 @@ void SurfaceStandIns::sync(const Round& round, QWidget& field) {
     gauge_->setLit(round.litSegments());
 }
 
+QString SurfaceStandIns::result() const {
+    for (const GameLabel label : {GameOverLabel, CongratulationsLabel})
+        if (surface_.isLabelVisible(label))
+            return qtText(surface_.label(label).text);
+    return {};
+}
+
 void relabel(QAbstractButton& button, const QString& caption, const QString& description) {
     if (button.text() == caption && button.accessibleDescription() == description)
         return;
@@ -179,14 +178,6 @@ void relabel(QAbstractButton& button, const QString& caption, const QString& des
         presentAgain(button);
 }
 
-QAccessible::Role resultRole() {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    return QAccessible::StaticText;
-#else
-    return QAccessible::Notification;
-#endif
-}
-
 void announceResult(CaptionStandIn& result) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (QAccessible::isActive()) {
@@ -196,6 +187,20 @@ void announceResult(CaptionStandIn& result) {
 #else
     Q_UNUSED(result);
 #endif
+}
+
+QString withResult(const QString& result, const QString& description) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    if (!result.isEmpty()) {
+        // One sentence after the other, as Orca reads them: "GAME OVER. Returns to the title",
+        // "CONGRATULATIONS! Returns to the title".
+        const bool ended = result.back().isPunct();
+        return result + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + description;
+    }
+#else
+    Q_UNUSED(result);
+#endif
+    return description;
 }
 
 } // namespace zepa

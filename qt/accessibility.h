@@ -30,14 +30,10 @@ class CaptionStandIn : public QLabel {
     Q_OBJECT
 
 public:
-    CaptionStandIn(const QString& caption, QAccessible::Role role, QWidget* parent);
-    QAccessible::Role role() const { return role_; }
+    CaptionStandIn(const QString& caption, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QAccessible::Role role_;
 };
 
 // The power gauge as a value: how many of its segments are lit. Like the captions it paints
@@ -73,6 +69,8 @@ public:
     // Brings them in line with the surface and the round: a result that has just appeared is
     // announced, and the playing field is described by it.
     void sync(const Round& round, QWidget& field);
+    // The round's result where the surface shows one, else nothing.
+    QString result() const;
 
 private:
     const DrawingSurface& surface_;
@@ -84,12 +82,13 @@ private:
 // button has the focus.
 void relabel(QAbstractButton& button, const QString& caption, const QString& description);
 
-// The role of the stand-ins for a round's result. Where Qt can announce (6.8 on), they are plain
-// captions and the result is announced as it shows; before that, Qt's AT-SPI bridge passes on
-// neither announcements nor alert events, and a screen reader speaks a notification as it is
-// shown.
-QAccessible::Role resultRole();
-// Says the result that has just been shown, where Qt announces; elsewhere showing it said it.
+// Says the result that has just been shown, where Qt announces (6.8 on). Before that, Qt's AT-SPI
+// bridge passes on neither announcements nor alert events, and Orca 43 speaks a notification
+// that shows in only some rounds; there the result is said with the main button instead (below).
 void announceResult(CaptionStandIn& result);
+// What the main button does, as a screen reader is told it: where Qt cannot announce, the result
+// that shows comes first, so that it is said whenever the button is presented, once and every
+// time. Elsewhere, and with no result, it is just what the button does.
+QString withResult(const QString& result, const QString& description);
 
 } // namespace zepa

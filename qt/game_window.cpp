@@ -264,7 +264,9 @@ void Form1::sync() {
     const GameStateValue state = round_.GameState;
     if (state != shownState_) {
         shownState_ = state;
-        relabel(*Command1_, qtText(Command1Caption(state)), qtText(mainButtonDescription(state)));
+        // The round's result shows with the state that ends it, so it is known here already.
+        relabel(*Command1_, qtText(Command1Caption(state)),
+                withResult(standIns_->result(), qtText(mainButtonDescription(state))));
         const bool title = state == GameStateValue::Title;
         Combo1_->setVisible(title);
         Command2_->setVisible(title);

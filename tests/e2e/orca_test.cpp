@@ -146,6 +146,18 @@ bool isResult(const QString& text) {
            text.contains(QStringLiteral("CONGRATULATIONS!"));
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// How often the result was said as part of RETURN's presentation: what Orca says right after the
+// caption. Qt before 6.8 cannot announce, and Orca 43 speaks a notification that shows in only some
+// rounds; what it says every time is the button that the round's end presents, and what it does.
+long resultsWithReturn(const std::vector<QString>& said) {
+    long count = 0;
+    for (std::size_t at = 1; at < said.size(); ++at)
+        count += caption(said[at - 1]) == QStringLiteral("RETURN") && isResult(said[at]);
+    return count;
+}
+#endif
+
 // A desktop session with a screen reader, as a blind player has it: a session bus, on which
 // at-spi2-core's launcher brings up the accessibility bus; sound, here into a sink that plays
 // nowhere (with no sound device Orca waits for its first utterance forever); speech-dispatcher;
@@ -378,6 +390,9 @@ TEST(Orca, SpeaksARoundFromStartToItsResultOnce) {
     // The gauge's value while it charges, and the result that shows, once.
     EXPECT_TRUE(std::any_of(jump, back, isValue)) << "no value of the gauge";
     EXPECT_EQ(std::count_if(said.begin(), said.end(), isResult), 1);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    EXPECT_EQ(resultsWithReturn(said), 1) << "the result is not said with RETURN";
+#endif
     EXPECT_EQ(std::count_if(said.begin(), said.end(),
                             [&](const QString& text) { return text.contains(shown); }),
               1)
@@ -445,6 +460,10 @@ TEST(Orca, SpeaksTheResultOfEveryRoundBeforeItFallsSilent) {
     }
     EXPECT_EQ(unsaid, 0) << "rounds of " << Rounds
                          << " whose result Orca did not say:" << transcript(session.said());
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    EXPECT_EQ(resultsWithReturn(session.said()), Rounds)
+        << "rounds whose result was not said with RETURN:" << transcript(session.said());
+#endif
 }
 
 } // namespace

@@ -67,10 +67,11 @@ std::vector<Object> childrenOf(AtspiAccessible* object) {
     return children;
 }
 
-// What a screen reader hears as a round's result: an announcement (object:announcement) carrying
-// the text, or a notification that shows (object:state-changed:showing) with the text as its name.
+// What a screen reader says as it is told of a change: an announcement (object:announcement) by
+// its text, a notification that shows (object:state-changed:showing) by its name, and a button that
+// takes the focus (object:state-changed:focused) by its name and what it does.
 struct Heard {
-    std::vector<std::string> results;
+    std::vector<std::string> said;
     std::vector<std::string> valueChanges; // the names of the objects whose value moved
 };
 
@@ -79,16 +80,32 @@ void listen(AtspiEvent* event, void* data) {
     const std::string type = event->type != nullptr ? event->type : "";
     if (type.starts_with("object:announcement")) {
         if (G_VALUE_HOLDS_STRING(&event->any_data))
-            heard.results.emplace_back(g_value_get_string(&event->any_data));
+            heard.said.emplace_back(g_value_get_string(&event->any_data));
     } else if (type.starts_with("object:state-changed:showing")) {
         if (event->source != nullptr && event->detail1 == 1 &&
             roleOf(event->source) == ATSPI_ROLE_NOTIFICATION)
-            heard.results.push_back(nameOf(event->source));
+            heard.said.push_back(nameOf(event->source));
+    } else if (type.starts_with("object:state-changed:focused")) {
+        if (event->source != nullptr && event->detail1 == 1 &&
+            roleOf(event->source) == ATSPI_ROLE_PUSH_BUTTON)
+            heard.said.push_back(nameOf(event->source) + " " +
+                                 text(atspi_accessible_get_description(event->source, nullptr)));
     } else if (type.starts_with("object:property-change:accessible-value") &&
                event->source != nullptr) {
         heard.valueChanges.push_back(nameOf(event->source));
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// The rounds' results in what was said, each time one was said, in order.
+std::vector<std::string> resultsIn(const std::vector<std::string>& said) {
+    std::vector<std::string> results;
+    for (const std::string& text : said)
+        for (const std::string result : {"GAME OVER", "CONGRATULATIONS!"})
+            for (auto at = text.find(result); at != std::string::npos;
+                 at = text.find(result, at + 1))
+                results.push_back(result);
+    return results;
 }
 
 // A desktop session's buses, the test's own: a session bus, on which at-spi2-core's launcher
@@ -132,8 +149,9 @@ public:
         context_ = g_main_context_new();
         atspi_set_main_context(context_);
         listener_ = atspi_event_listener_new(listen, &heard_, nullptr);
-        for (const char* type : {"object:announcement", "object:state-changed:showing",
-                                 "object:property-change:accessible-value"})
+        for (const char* type :
+             {"object:announcement", "object:state-changed:showing", "object:state-changed:focused",
+              "object:property-change:accessible-value"})
             if (!atspi_event_listener_register(listener_, type, nullptr))
                 problem_ = QStringLiteral("no listener for %1").arg(QLatin1String(type));
     }
@@ -385,7 +403,7 @@ TEST_F(ScreenReader, EachFinishedRoundIsSaidOnceWithItsResult) {
         ASSERT_TRUE(end.has_value()) << "no round ended in twelve jumps";
         results.push_back(*end == Label2 ? "GAME OVER" : "CONGRATULATIONS!");
         EXPECT_TRUE(session().pumpUntil(
-            [&] { return session().heard().results.size() >= results.size(); }, LongWait))
+            [&] { return resultsIn(session().heard().said).size() >= results.size(); }, LongWait))
             << "the result was not said";
         // RETURN, back to the title for the next round.
         ASSERT_TRUE(game->click(ButtonRightPart));
@@ -395,7 +413,7 @@ TEST_F(ScreenReader, EachFinishedRoundIsSaidOnceWithItsResult) {
     }
     // Whatever else was on its way has arrived by now.
     session().pumpUntil([] { return false; }, 1000);
-    EXPECT_EQ(session().heard().results, results);
+    EXPECT_EQ(resultsIn(session().heard().said), results);
 }
 
 } // namespace

@@ -386,8 +386,13 @@ TEST_F(WindowTest, AssistiveTechnologyHearsTheControlsAndTheResult) {
     ASSERT_EQ(state(), State::Finished);
     EXPECT_EQ(text(window.mainButton(), QAccessible::Name), "RETURN");
     EXPECT_EQ(text(field, QAccessible::Description), "GAME OVER");
+    // Where Qt cannot announce it (before 6.8), the button says the result with what it does.
+    const QString returns = text(window.mainButton(), QAccessible::Description);
+    EXPECT_EQ(returns.count("GAME OVER"), QT_VERSION < QT_VERSION_CHECK(6, 8, 0) ? 1 : 0)
+        << returns.toStdString();
     click(Qt::LeftButton);
     EXPECT_EQ(text(field, QAccessible::Description), "");
+    EXPECT_FALSE(text(window.mainButton(), QAccessible::Description).contains("GAME OVER"));
 }
 
 TEST(WindowTheme, ResultTextStaysReadableOnItsWhiteBackgroundUnderADarkTheme) {
