@@ -127,19 +127,20 @@ void CanvasLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
         canvas_.set("width", device.width);
     if (canvas_["height"].as<int>() < device.height)
         canvas_.set("height", device.height);
-    bytes_.resize(static_cast<std::size_t>(device.width) * device.height * 4);
+    const std::size_t count = static_cast<std::size_t>(device.width) * device.height;
+    if (count > pixelsHeld_) {
+        pixels_.reset(new std::uint32_t[count]);
+        pixelsHeld_ = count;
+    }
     for (int r = 0; r < device.height; ++r) {
         const std::uint32_t* from = target.pixels.row(device.top + r) + device.left;
-        std::uint8_t* to = bytes_.data() + static_cast<std::size_t>(r) * device.width * 4;
-        for (int c = 0; c < device.width; ++c, to += 4) {
-            to[0] = static_cast<std::uint8_t>(from[c] >> 16);
-            to[1] = static_cast<std::uint8_t>(from[c] >> 8);
-            to[2] = static_cast<std::uint8_t>(from[c]);
-            to[3] = 0xFF;
-        }
+        std::uint32_t* to = pixels_.get() + static_cast<std::size_t>(r) * device.width;
+        for (int c = 0; c < device.width; ++c)
+            to[c] = inOtherOrder(from[c]);
     }
     // Put straight from this module's memory, with no copy of the pixels in between.
-    const val memory(emscripten::typed_memory_view(bytes_.size(), bytes_.data()));
+    const val memory(emscripten::typed_memory_view(
+        count * sizeof(std::uint32_t), reinterpret_cast<const std::uint8_t*>(pixels_.get())));
     const val clamped = val::global("Uint8ClampedArray")
                             .new_(memory["buffer"], memory["byteOffset"], memory["length"]);
     context_.call<void>("putImageData",
@@ -167,13 +168,16 @@ void CanvasLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
     context_.call<void>("restore");
 
     const val drawn = context_.call<val>("getImageData", 0, 0, device.width, device.height)["data"];
-    val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())).call<void>("set", drawn);
+    // Viewed afresh: what the letters' layout allocated may have grown the memory under the
+    // first view.
+    val(emscripten::typed_memory_view(count * sizeof(std::uint32_t),
+                                      reinterpret_cast<std::uint8_t*>(pixels_.get())))
+        .call<void>("set", drawn);
     for (int r = 0; r < device.height; ++r) {
         std::uint32_t* to = target.pixels.row(device.top + r) + device.left;
-        const std::uint8_t* from = bytes_.data() + static_cast<std::size_t>(r) * device.width * 4;
-        for (int c = 0; c < device.width; ++c, from += 4)
-            to[c] = OpaquePixel | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) |
-                    from[2];
+        const std::uint32_t* from = pixels_.get() + static_cast<std::size_t>(r) * device.width;
+        for (int c = 0; c < device.width; ++c)
+            to[c] = inOtherOrder(from[c]);
     }
 }
 

@@ -45,17 +45,11 @@ PageTheme readPageTheme(const val& document, const val& control) {
     return {face, {buttonText, windowText, {pixels * PointsPerPixel, 0}}, pixels};
 }
 
-// A pixel as the canvas holds it, its bytes R, G, B, A in memory: WebAssembly is little-endian.
-constexpr std::uint32_t asCanvasPixel(std::uint32_t pixel) {
-    return 0xFF000000U | (pixel & 0xFFU) << 16 | (pixel & 0xFF00U) | (pixel >> 16 & 0xFFU);
-}
-static_assert(asCanvasPixel(0xFF123456U) == 0xFF563412U, "R, G, B, A from 0xFFRRGGBB");
-
 // The pixels of a picture, worked out as 0xFFRRGGBB, turned into the canvas's order in place.
 void toCanvasOrder(std::uint32_t* pixels, int width, int height, int stride) {
     for (int r = 0; r < height; ++r, pixels += stride)
         for (int c = 0; c < width; ++c)
-            pixels[c] = asCanvasPixel(pixels[c]);
+            pixels[c] = inOtherOrder(pixels[c]);
 }
 
 std::string px(double pixels) {
@@ -346,7 +340,7 @@ void WebGame::paintDevice(const PixelRect& device) {
             for (int c = device.left; c <= device.right();) {
                 const int column = c / factor;
                 const int end = std::min((column + 1) * factor, device.right() + 1);
-                std::fill(to + c, to + end, asCanvasPixel(from[column]));
+                std::fill(to + c, to + end, inOtherOrder(from[column]));
                 c = end;
             }
         }
