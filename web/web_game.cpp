@@ -337,11 +337,11 @@ void WebGame::paintDevice(const PixelRect& device) {
             }
             // Each grid pixel once, for the run of device pixels that shows it.
             const std::uint32_t* from = grid.row(r / factor);
-            for (int c = device.left; c <= device.right();) {
-                const int column = c / factor;
-                const int end = std::min((column + 1) * factor, device.right() + 1);
-                std::fill(to + c, to + end, inOtherOrder(from[column]));
-                c = end;
+            for (int column = device.left / factor; column <= device.right() / factor; ++column) {
+                const std::uint32_t pixel = inOtherOrder(from[column]);
+                const int end = std::min(column * factor + factor, device.right() + 1);
+                for (int c = std::max(column * factor, device.left); c < end; ++c)
+                    to[c] = pixel;
             }
         }
     } else {
