@@ -6,9 +6,9 @@
 #include "drawing/surface.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 namespace zepa {
 
@@ -17,6 +17,21 @@ using emscripten::val;
 namespace {
 
 constexpr double PixelsPerPoint = 96.0 / 72.0;
+
+// The caption's words, as spaces and other white space separate them.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> found;
+    std::string word;
+    for (const char c : text + ' ') {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+            word += c;
+        } else if (!word.empty()) {
+            found.push_back(word);
+            word.clear();
+        }
+    }
+    return found;
+}
 
 } // namespace
 
@@ -31,11 +46,13 @@ PixelRect deviceBox(const PixelRect& box, double scale) {
 std::string cssFont(const LabelFont& font) {
     const double pixels =
         font.size.points > 0 ? font.size.points * PixelsPerPoint : font.size.pixels;
-    std::ostringstream css;
-    css << (font.bold ? "bold " : "") << pixels << "px "
-        << (font.face == LabelFace::Gothic ? std::string("\"") + GothicFamily + "\""
+    // Written as a stream writes a double, six significant digits, without pulling the iostreams
+    // and their locales into the module.
+    char size[32];
+    std::snprintf(size, sizeof size, "%gpx ", pixels);
+    return std::string(font.bold ? "bold " : "") + size +
+           (font.face == LabelFace::Gothic ? std::string("\"") + GothicFamily + "\""
                                            : std::string("sans-serif"));
-    return css.str();
 }
 
 std::string cssColour(Colour colour) {
@@ -69,9 +86,8 @@ CanvasLabelWriter::Layout CanvasLabelWriter::layOut(const SurfaceLabel& label,
     const val metrics = context_.call<val>("measureText", std::string("M"));
     layout.ascent = metrics["fontBoundingBoxAscent"].as<double>();
     layout.lineHeight = layout.ascent + metrics["fontBoundingBoxDescent"].as<double>();
-    std::istringstream words(label.text);
-    std::string word, line;
-    while (words >> word) {
+    std::string line;
+    for (const std::string& word : words(label.text)) {
         const std::string longer = line.empty() ? word : line + " " + word;
         if (!line.empty() && width(longer) > label.rect.width) {
             layout.lines.push_back(line);
@@ -111,21 +127,24 @@ void CanvasLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
         canvas_.set("width", device.width);
     if (canvas_["height"].as<int>() < device.height)
         canvas_.set("height", device.height);
-    bytes_.resize(static_cast<std::size_t>(device.width) * device.height * 4);
+    const std::size_t count = static_cast<std::size_t>(device.width) * device.height;
+    if (count > pixelsHeld_) {
+        pixels_.reset(new std::uint32_t[count]);
+        pixelsHeld_ = count;
+    }
     for (int r = 0; r < device.height; ++r) {
         const std::uint32_t* from = target.pixels.row(device.top + r) + device.left;
-        std::uint8_t* to = bytes_.data() + static_cast<std::size_t>(r) * device.width * 4;
-        for (int c = 0; c < device.width; ++c, to += 4) {
-            to[0] = static_cast<std::uint8_t>(from[c] >> 16);
-            to[1] = static_cast<std::uint8_t>(from[c] >> 8);
-            to[2] = static_cast<std::uint8_t>(from[c]);
-            to[3] = 0xFF;
-        }
+        std::uint32_t* to = pixels_.get() + static_cast<std::size_t>(r) * device.width;
+        for (int c = 0; c < device.width; ++c)
+            to[c] = inOtherOrder(from[c]);
     }
-    val picture = context_.call<val>("createImageData", device.width, device.height);
-    picture["data"].call<void>("set",
-                               val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())));
-    context_.call<void>("putImageData", picture, 0, 0);
+    // Put straight from this module's memory, with no copy of the pixels in between.
+    const val memory(emscripten::typed_memory_view(
+        count * sizeof(std::uint32_t), reinterpret_cast<const std::uint8_t*>(pixels_.get())));
+    const val clamped = val::global("Uint8ClampedArray")
+                            .new_(memory["buffer"], memory["byteOffset"], memory["length"]);
+    context_.call<void>("putImageData",
+                        val::global("ImageData").new_(clamped, device.width, device.height), 0, 0);
 
     const Layout layout = layOut(label, font);
     context_.call<void>("save");
@@ -149,13 +168,16 @@ void CanvasLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
     context_.call<void>("restore");
 
     const val drawn = context_.call<val>("getImageData", 0, 0, device.width, device.height)["data"];
-    val(emscripten::typed_memory_view(bytes_.size(), bytes_.data())).call<void>("set", drawn);
+    // Viewed afresh: what the letters' layout allocated may have grown the memory under the
+    // first view.
+    val(emscripten::typed_memory_view(count * sizeof(std::uint32_t),
+                                      reinterpret_cast<std::uint8_t*>(pixels_.get())))
+        .call<void>("set", drawn);
     for (int r = 0; r < device.height; ++r) {
         std::uint32_t* to = target.pixels.row(device.top + r) + device.left;
-        const std::uint8_t* from = bytes_.data() + static_cast<std::size_t>(r) * device.width * 4;
-        for (int c = 0; c < device.width; ++c, from += 4)
-            to[c] = OpaquePixel | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) |
-                    from[2];
+        const std::uint32_t* from = pixels_.get() + static_cast<std::size_t>(r) * device.width;
+        for (int c = 0; c < device.width; ++c)
+            to[c] = inOtherOrder(from[c]);
     }
 }
 

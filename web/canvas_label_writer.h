@@ -8,6 +8,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,16 @@ private:
 
     emscripten::val canvas_;
     emscripten::val context_;
-    std::vector<std::uint8_t> bytes_; // R, G, B, A, as canvas pictures hold them
+    // The box's pixels as the canvas holds them; only ever grown, and written before each use.
+    std::unique_ptr<std::uint32_t[]> pixels_;
+    std::size_t pixelsHeld_ = 0;
 };
+
+// A pixel from 0xFFRRGGBB into the order a canvas holds it in, its bytes R, G, B, A in memory
+// (WebAssembly is little-endian), or back: red and blue change places, and it is opaque.
+constexpr std::uint32_t inOtherOrder(std::uint32_t pixel) {
+    return OpaquePixel | (pixel & 0xFFU) << 16 | (pixel & 0xFF00U) | (pixel >> 16 & 0xFFU);
+}
 
 // The device pixels that a box of surface pixels touches in the surface magnified `scale` times.
 PixelRect deviceBox(const PixelRect& box, double scale);

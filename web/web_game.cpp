@@ -45,6 +45,13 @@ PageTheme readPageTheme(const val& document, const val& control) {
     return {face, {buttonText, windowText, {pixels * PointsPerPixel, 0}}, pixels};
 }
 
+// The pixels of a picture, worked out as 0xFFRRGGBB, turned into the canvas's order in place.
+void toCanvasOrder(std::uint32_t* pixels, int width, int height, int stride) {
+    for (int r = 0; r < height; ++r, pixels += stride)
+        for (int c = 0; c < width; ++c)
+            pixels[c] = inOtherOrder(pixels[c]);
+}
+
 std::string px(double pixels) {
     return std::to_string(pixels) + "px";
 }
@@ -74,13 +81,15 @@ PixelRect centresIn(const PixelRect& rect, double scale) {
 
 WebGame::WebGame()
     : document_(val::global("document")), page_(byId(document_, "game")),
-      canvas_(byId(document_, "field")),
-      context_(canvas_.call<val>("getContext", std::string("2d"))),
+      canvas_(byId(document_, "field")), context_(val::null()),
       mainButton_(byId(document_, "main")), exitButton_(byId(document_, "exit")),
       levelList_(byId(document_, "level")), levelLabel_(byId(document_, "level-label")),
       gauge_(byId(document_, "gauge")), liveRegion_(byId(document_, "said")),
       theme_(readPageTheme(document_, mainButton_)), random_(RandomSource::clockSeed()),
       surface_(theme_.buttonFace, letters_), round_(surface_, random_) {
+    // Read before anything on the page changes, while its layout still holds: asked after, the
+    // viewport's size would lay the whole page out once more before its first frame.
+    const int zoom = largestZoomThatFits();
     document_.set("title", std::string(WindowCaption));
     document_["body"]["style"].set("backgroundColor", cssColour(theme_.buttonFace));
     canvas_.call<void>("setAttribute", std::string("aria-label"), std::string(FieldName));
@@ -101,7 +110,7 @@ WebGame::WebGame()
     addGameLabels(surface_, theme_.labels);
     surface_.ClearSurface();
     levelLabel_.set("textContent", std::string(surface_.label(LevelLabel).text));
-    setZoom(largestZoomThatFits());
+    setZoom(zoom);
     // The title: no timer runs until the player acts.
     sync();
     mainButton_.call<void>("focus");
@@ -280,12 +289,16 @@ void WebGame::relayout() {
     deviceHeight_ = height;
     canvas_.set("width", width);
     canvas_.set("height", height);
+    // Taken once the canvas has its size, so that its pixels are made once, not also at the
+    // default size.
+    if (context_.isNull())
+        context_ = canvas_.call<val>("getContext", std::string("2d"));
     // Shown one canvas pixel to one device pixel: its CSS size is its device pixels over the ratio.
     const double ratio = val::global("devicePixelRatio").as<double>();
     canvas_["style"].set("width", px(width / ratio));
     canvas_["style"].set("height", px(height / ratio));
-    shown_.assign(static_cast<std::size_t>(width) * height, 0);
-    bytes_.assign(shown_.size() * 4, 0xFF);
+    // Every pixel is painted just below: the canvas's pixels need no zeros first.
+    shown_.reset(new std::uint32_t[static_cast<std::size_t>(width) * height]);
     sharpLabels_.assign(static_cast<std::size_t>(surface_.labelCount()), {});
     surface_.takeDirty();
     paintDevice({0, 0, width, height});
@@ -315,15 +328,28 @@ void WebGame::paintDevice(const PixelRect& device) {
         const int factor = static_cast<int>(std::lround(scale_));
         const ConstPixels grid = surface_.picture();
         for (int r = device.top; r <= device.bottom(); ++r) {
+            std::uint32_t* to = shown_.get() + at(0, r);
+            // The rows that show one grid row are the same: the first is worked out, the others
+            // copied from it.
+            if (r > device.top && r % factor != 0) {
+                std::copy_n(to - deviceWidth_ + device.left, device.width, to + device.left);
+                continue;
+            }
+            // Each grid pixel once, for the run of device pixels that shows it.
             const std::uint32_t* from = grid.row(r / factor);
-            std::uint32_t* to = shown_.data() + at(0, r);
-            for (int c = device.left; c <= device.right(); ++c)
-                to[c] = from[c / factor];
+            for (int column = device.left / factor; column <= device.right() / factor; ++column) {
+                const std::uint32_t pixel = inOtherOrder(from[column]);
+                const int end = std::min(column * factor + factor, device.right() + 1);
+                for (int c = std::max(column * factor, device.left); c < end; ++c)
+                    to[c] = pixel;
+            }
         }
     } else {
         magnifyByArea(surface_.picture(), scale_, device,
-                      {shown_.data() + at(device.left, device.top), device.width, device.height,
+                      {shown_.get() + at(device.left, device.top), device.width, device.height,
                        deviceWidth_});
+        toCanvasOrder(shown_.get() + at(device.left, device.top), device.width, device.height,
+                      deviceWidth_);
     }
     // The labels' letters, magnified with the surface, would be as blocky as its pixels: they
     // are written again at the display's resolution where the label still shows, and only
@@ -340,22 +366,15 @@ void WebGame::paintDevice(const PixelRect& device) {
                 for (int r = part.top; r <= part.bottom(); ++r)
                     std::copy_n(sharp.data() + static_cast<std::size_t>(r - box.top) * box.width +
                                     (part.left - box.left),
-                                part.width, shown_.data() + at(part.left, r));
+                                part.width, shown_.get() + at(part.left, r));
             }
-        }
-    }
-    for (int r = device.top; r <= device.bottom(); ++r) {
-        const std::uint32_t* from = shown_.data() + at(device.left, r);
-        std::uint8_t* to = bytes_.data() + at(device.left, r) * 4;
-        for (int c = 0; c < device.width; ++c, to += 4) {
-            to[0] = static_cast<std::uint8_t>(from[c] >> 16);
-            to[1] = static_cast<std::uint8_t>(from[c] >> 8);
-            to[2] = static_cast<std::uint8_t>(from[c]);
         }
     }
     // The canvas takes the whole picture, straight from this module's memory, and copies only
     // the changed part.
-    const val memory(emscripten::typed_memory_view(bytes_.size(), bytes_.data()));
+    const val memory(emscripten::typed_memory_view(
+        static_cast<std::size_t>(deviceWidth_) * deviceHeight_ * sizeof(std::uint32_t),
+        reinterpret_cast<const std::uint8_t*>(shown_.get())));
     const val clamped = val::global("Uint8ClampedArray")
                             .new_(memory["buffer"], memory["byteOffset"], memory["length"]);
     const val picture = val::global("ImageData").new_(clamped, deviceWidth_, deviceHeight_);
@@ -371,6 +390,7 @@ const std::vector<std::uint32_t>& WebGame::sharpLabel(int index, const PixelRect
                      pixelOf(surface_.labelBackground(index)));
         surface_.writeLabelLetters(
             index, {{sharp.data(), box.width, box.height, box.width}, scale_, box.left, box.top});
+        toCanvasOrder(sharp.data(), box.width, box.height, box.width);
     }
     return sharp;
 }

@@ -13,6 +13,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,9 +92,8 @@ private:
     int zoom_ = 1;
     double scale_ = 1; // device pixels per surface pixel: the zoom times the ratio
     int deviceWidth_ = 0, deviceHeight_ = 0;
-    std::vector<std::uint32_t> shown_;                    // the canvas's device pixels, 0xFFRRGGBB
-    std::vector<std::uint8_t> bytes_;                     // the same as R, G, B, A for the canvas
-    std::vector<std::vector<std::uint32_t>> sharpLabels_; // each label's box at this scale
+    std::unique_ptr<std::uint32_t[]> shown_; // the canvas's device pixels, R, G, B, A in memory
+    std::vector<std::vector<std::uint32_t>> sharpLabels_; // each label's box at this scale, alike
 };
 
 } // namespace zepa

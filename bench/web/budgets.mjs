@@ -33,6 +33,19 @@ const browser = await chromium.launch({
   executablePath: process.env.ZEPA_CHROMIUM ?? '/usr/bin/chromium',
   args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
+// When the field's pictures were put on it, from before the page's scripts run. The game puts its
+// whole title, letters and all, in one picture: a contentful paint before that would be some
+// placeholder's, not the game's first frame.
+const FieldPictures = `(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.fieldPictures = [];
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (this.canvas.id === 'field') window.fieldPictures.push(performance.now());
+    return put.apply(this, args);
+  };
+})();`;
+// Chromium gives paint times to this many milliseconds, and the title's put exactly.
+const PaintGrain = 4;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 let missed = 0;
 const report = (what, value, budget, ok) => {
@@ -60,9 +73,11 @@ try {
     report('timers pending at the title', pending, 0, pending === 0);
     await context.close();
   }
-  // The first frame, each page cold in a context of its own, taken in turns.
-  const firstPaint = async (address) => {
+  // The first frame, each page cold in a context of its own, taken in turns; for the game, also
+  // when its title reached the field, once the title is all there.
+  const firstPaint = async (address, isGame) => {
     const context = await browser.newContext({ viewport: Viewport, serviceWorkers: 'block' });
+    await context.addInitScript(FieldPictures);
     const page = await context.newPage();
     await page.goto(address);
     const time = await page.evaluate(() => new Promise((resolve) => {
@@ -71,16 +86,28 @@ try {
         if (paint) resolve(paint.startTime);
       }).observe({ type: 'paint', buffered: true });
     }));
+    let title = 0;
+    if (isGame) {
+      await page.waitForFunction(() => document.getElementById('main').textContent === 'START');
+      title = await page.evaluate(() => Math.max(...window.fieldPictures));
+    }
     await context.close();
-    return time;
+    return { time, title };
   };
-  const game = [], reference = [];
+  const game = [], reference = [], early = [];
   for (let run = 0; run < Runs; ++run) {
-    game.push(await firstPaint(url));
-    reference.push(await firstPaint(`${url}static-reference.html`));
+    const { time, title } = await firstPaint(url, true);
+    game.push(time);
+    if (!(title > 0 && time >= Math.floor(title / PaintGrain) * PaintGrain))
+      early.push(`${time.toFixed(1)} ms, the title at ${title.toFixed(1)} ms`);
+    reference.push((await firstPaint(`${url}static-reference.html`, false)).time);
   }
   const ratio = median(game) / median(reference);
-  report(`first frame, median of ${Runs}: game ${median(game).toFixed(1)} ms, static page ${median(reference).toFixed(1)} ms`,
+  // A paint before the title is on the field is not the game's first frame.
+  if (early.length > 0) {
+    missed += 1;
+    console.log(`NOT MEASURED: first frame, a paint before the title was on the field: ${early.join('; ')}`);
+  } else report(`first frame, median of ${Runs}: game ${median(game).toFixed(1)} ms, static page ${median(reference).toFixed(1)} ms`,
     `${ratio.toFixed(2)} times`, `${FirstFrameBudget} times`, ratio <= FirstFrameBudget);
 } finally {
   await browser.close();

@@ -530,7 +530,13 @@ export const scenarios = {
         assert.equal(device.differences(off), 0, `the screenshot at ${ratio} is not the canvas, 1:1`);
         // The title's letters are written at the device's resolution, not magnified blocks.
         const scale = zoom * ratio;
-        if (Number.isInteger(scale)) assert.ok(device.splitBlocks([16, 32, 409, 97], scale) > 100, `blocky letters at ${ratio}`);
+        if (Number.isInteger(scale)) {
+          assert.ok(device.splitBlocks([16, 32, 409, 97], scale) > 100, `blocky letters at ${ratio}`);
+          // Where no label shows, as over a course, each pixel is one whole block of them.
+          await player.startRound();
+          const course = await devicePictures(player.engine);
+          assert.equal(course.splitBlocks(WholeSurface, scale), 0, `pixels of the course split at ${ratio}`);
+        }
       }
     } finally {
       await player.engine.setRatio(1);
