@@ -126,23 +126,42 @@ if wanted benchmarks; then
 fi
 
 if wanted startup; then
-    learn_pictures &&
-        # hyperfine times each start from exec to the settled picture; the reference window
-        # beside it says what Qt and the X server cost any such window on this machine today.
-        { hyperfine -N --style none --warmup 2 --runs "${STARTUP_RUNS:-20}" --export-json "$logs/startup.json" \
-            -n game "$probe show $game $logs/game.picture" \
-            -n reference "$probe show $reference $logs/reference.picture" >/dev/null 2>"$logs/startup.err" ||
-            why="hyperfine: $(last_words "$logs/startup.err")"; }
-    # A field of the game's (0) or the reference's (1) result, in milliseconds; hyperfine keeps
-    # the commands' order. Nothing when that start was not timed every run.
+    # hyperfine times each start from exec to the settled picture; the reference window
+    # beside it says what Qt and the X server cost any such window on this machine today. The
+    # runs go in short rounds that take turns at going first, so that the other programs on the
+    # machine, whose load moves from minute to minute, weigh on both starts alike: timed as one
+    # block each, one program's block could fall in a busy minute and the other's in a quiet one.
+    runs=${STARTUP_RUNS:-20} round_runs=5 rounds=0
+    if learn_pictures; then
+        commands=(-n game "$probe show $game $logs/game.picture"
+            -n reference "$probe show $reference $logs/reference.picture")
+        for ((done_runs = 0; done_runs < runs; done_runs += round_runs)); do
+            n=$((runs - done_runs < round_runs ? runs - done_runs : round_runs))
+            if ((rounds % 2 == 0)); then order=("${commands[@]}"); else order=("${commands[@]:3:3}" "${commands[@]:0:3}"); fi
+            hyperfine -N --style none --warmup 1 --runs "$n" --export-json "$logs/startup-$rounds.json" \
+                "${order[@]}" >/dev/null 2>"$logs/startup.err" ||
+                { why="hyperfine: $(last_words "$logs/startup.err")"; break; }
+            rounds=$((rounds + 1))
+        done
+    fi
+    # The median or the standard deviation of a program's ("game" or "reference") times over
+    # all rounds, in milliseconds. Nothing when that start was not timed every run.
     seconds() {
-        jq -r --argjson at "$1" --arg field "$2" --argjson runs "${STARTUP_RUNS:-20}" \
-            '.results[$at] | select(.times | length == $runs) | .[$field] * 1000' "$logs/startup.json" 2>/dev/null || true
+        ((rounds > 0)) || return 0
+        jq -rs --arg name "$1" --arg field "$2" --argjson runs "$runs" '
+            [.[].results[] | select(.command == $name) | .times[]] | sort
+            | select(length == $runs)
+            | (add / length) as $mean
+            | if $field == "median" then
+                  (if length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end)
+              else
+                  ((map(. - $mean | . * .) | add) / ([length - 1, 1] | max) | sqrt)
+              end * 1000' "$logs"/startup-*.json 2>/dev/null || true
     }
     heading "exec to the settled window on Xvfb, against the reference window"
-    figure "startup, game (median, ms)" "$(seconds 0 median)" "± $(shown "$(seconds 0 stddev)" %.1f)" "" %.1f
-    figure "startup, reference (median, ms)" "$(seconds 1 median)" "± $(shown "$(seconds 1 stddev)" %.1f)" "" %.1f
-    figure "startup, game / reference" "$(ratio "$(seconds 0 median)" "$(seconds 1 median)")" "" 1.10
+    figure "startup, game (median, ms)" "$(seconds game median)" "± $(shown "$(seconds game stddev)" %.1f)" "" %.1f
+    figure "startup, reference (median, ms)" "$(seconds reference median)" "± $(shown "$(seconds reference stddev)" %.1f)" "" %.1f
+    figure "startup, game / reference" "$(ratio "$(seconds game median)" "$(seconds reference median)")" "" 1.10
 fi
 
 if wanted instructions; then

@@ -8,6 +8,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <QRawFont>
+
+#include <cmath>
+#include <optional>
 
 namespace zepa {
 
@@ -33,14 +37,48 @@ int textFlags(const SurfaceLabel& label) {
     return static_cast<int>(alignmentOf(label.alignment) | Qt::AlignTop | Qt::TextWordWrap);
 }
 
-// The letters are part of the world model, so they must come out the same on every display.
-// Left to itself, Qt drops font hinting once it scales for a dense screen (seen with Qt 6.8
-// at scale 2), which would change the surface's pixels with the display. Light hinting is
-// what Debian's fonts are set up for and what the game shows at scale 1.
-QFont lettersFont(QFont font) {
-    font.setHintingPreference(QFont::PreferVerticalHinting);
-    return font;
+// A big-endian number of a font table; none past its end.
+std::optional<quint32> tableNumber(const QByteArray& table, qsizetype at, int bytes) {
+    if (at < 0 || at + bytes > table.size())
+        return std::nullopt;
+    quint32 number = 0;
+    for (int i = 0; i < bytes; ++i)
+        number = number << 8 | static_cast<uchar>(table[at + i]);
+    return number;
 }
+
+// The glyphs' outlines as a TrueType font records them, unhinted: their top and bottom in pixels
+// below the baseline at the font's size. Read from the font's tables, which loading the outlines
+// themselves would cost as much as the font engine this is meant to spare.
+class TrueTypeOutlines {
+public:
+    explicit TrueTypeOutlines(const QRawFont& font)
+        : head_(font.fontTable("head")), loca_(font.fontTable("loca")),
+          glyf_(font.fontTable("glyf")), pixelSize_(font.pixelSize()) {}
+
+    // Top and bottom; none for a glyph without an outline, or a font without these tables.
+    std::optional<QPointF> extent(quint32 glyph) const {
+        const auto unitsPerEm = tableNumber(head_, 18, 2);
+        const auto longOffsets = tableNumber(head_, 50, 2);
+        if (!unitsPerEm || *unitsPerEm == 0 || !longOffsets)
+            return std::nullopt;
+        const int size = *longOffsets != 0 ? 4 : 2;
+        const auto at = tableNumber(loca_, qsizetype(glyph) * size, size);
+        const auto next = tableNumber(loca_, qsizetype(glyph + 1) * size, size);
+        if (!at || !next || *next <= *at)
+            return std::nullopt;
+        const qsizetype start = qsizetype(*at) * (size == 2 ? 2 : 1);
+        const auto yMin = tableNumber(glyf_, start + 4, 2), yMax = tableNumber(glyf_, start + 8, 2);
+        if (!yMin || !yMax)
+            return std::nullopt;
+        const qreal scale = pixelSize_ / *unitsPerEm;
+        return QPointF(-static_cast<qint16>(*yMax) * scale, -static_cast<qint16>(*yMin) * scale);
+    }
+
+private:
+    QByteArray head_, loca_, glyf_;
+    qreal pixelSize_;
+};
 
 QRect boxOf(const SurfaceLabel& label) {
     return rectOf(label.rect)
@@ -52,6 +90,35 @@ Colour systemColour(QPalette::ColorRole role) {
 }
 
 } // namespace
+
+// No hinting would leave every glyph's box within a pixel of its outline, and full hinting would
+// round the advances.
+bool hintsLightly(const QFont& font, const QString& text) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    // Varied outlines are not the ones the tables hold; a fractional size is scaled otherwise.
+    if (!raw.isValid() || !raw.fontTable("fvar").isEmpty() ||
+        raw.pixelSize() != std::round(raw.pixelSize()))
+        return false;
+    const TrueTypeOutlines outlines(raw);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    const QList<QPointF> design = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    // An unhinted glyph's box is its outline's, rounded out to whole pixels (to 1/64 pixel).
+    constexpr qreal Unhinted = 1 + 1.0 / 32;
+    bool unrounded = false, snapped = false;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (glyphs[i] == 0 || advances[i] != design[i])
+            return false;
+        unrounded = unrounded || design[i].x() != std::round(design[i].x());
+        const std::optional<QPointF> outline = outlines.extent(glyphs[i]);
+        if (!outline)
+            continue;
+        const QRectF box = raw.boundingRect(glyphs[i]);
+        snapped = snapped || std::abs(box.top() - outline->x()) > Unhinted ||
+                  std::abs(box.bottom() - outline->y()) > Unhinted;
+    }
+    return unrounded && snapped;
+}
 
 QtLabelWriter::QtLabelWriter()
     : gothicFamily_(gothicFamily()), text_(QApplication::font()),
@@ -82,10 +149,33 @@ QFont QtLabelWriter::fontFor(const LabelFont& font) const {
     return qt;
 }
 
+// The letters are part of the world model, so they must come out the same on every display.
+// Left to itself, Qt drops font hinting once it scales for a dense screen (seen with Qt 6.8
+// at scale 2), which would change the surface's pixels with the display. Light hinting is
+// what Debian's fonts are set up for and what the game shows at scale 1. Where Qt's default
+// hinting for the text face already is light, as on such a display, the text is written in
+// the font exactly as the controls ask for it: the same letters, and the font engine the
+// controls load anyway rather than a second one, whose font match alone costs a start one to two
+// million instructions.
+QFont QtLabelWriter::lettersFont(const LabelFont& font, const QString& caption) {
+    QFont qt = fontFor(font);
+    if (font.face == LabelFace::Text && qt.hintingPreference() == QFont::PreferDefaultHinting) {
+        const QFont measured(qt, &metricsDevice_);
+        auto known = hintsLightlyByDefault_.constFind(measured.key());
+        if (known == hintsLightlyByDefault_.cend())
+            known = hintsLightlyByDefault_.insert(measured.key(), hintsLightly(measured, caption));
+        if (*known)
+            return qt;
+    }
+    qt.setHintingPreference(QFont::PreferVerticalHinting);
+    return qt;
+}
+
 bool QtLabelWriter::fits(const SurfaceLabel& label, const LabelFont& font) {
     const QRect box = rectOf(label.rect);
-    const QRect needs = QFontMetrics(lettersFont(fontFor(font)), &metricsDevice_)
-                            .boundingRect(box, textFlags(label), qtText(label.text));
+    const QString caption = qtText(label.text);
+    const QRect needs = QFontMetrics(lettersFont(font, caption), &metricsDevice_)
+                            .boundingRect(box, textFlags(label), caption);
     return needs.width() <= box.width() && needs.height() <= box.height();
 }
 
@@ -100,9 +190,10 @@ void QtLabelWriter::write(const SurfaceLabel& label, const LabelFont& font,
     picture.setDevicePixelRatio(target.scale);
     QPainter painter(&picture);
     painter.translate(-QPointF(target.originX, target.originY) / target.scale);
-    painter.setFont(lettersFont(fontFor(font)));
+    const QString caption = qtText(label.text);
+    painter.setFont(lettersFont(font, caption));
     painter.setPen(QColor::fromRgb(static_cast<QRgb>(label.foreground)));
-    painter.drawText(boxOf(label), textFlags(label), qtText(label.text));
+    painter.drawText(boxOf(label), textFlags(label), caption);
 }
 
 LabelTheme desktopLabelTheme() {

@@ -9,6 +9,7 @@
 #include "game/title_screen.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRegion>
 #include <QString>
@@ -32,10 +33,20 @@ public:
     QFont fontFor(const LabelFont& font) const;
 
 private:
+    QFont lettersFont(const LabelFont& font, const QString& caption);
+
     QString gothicFamily_;
     QFont text_;
     QImage metricsDevice_; // a picture at the surface's density, to measure captions on
+    // For each text font asked for (by its key): whether Qt's default hinting for it was found to
+    // be the labels' light hinting.
+    QHash<QString, bool> hintsLightlyByDefault_;
 };
+
+// Whether Qt writes these letters of the font with light hinting, judged from what the font's
+// engine tells of them. False where it cannot tell, and for letters that another face would
+// have to supply, which hints them its own way. The font's density is the one it is written at.
+bool hintsLightly(const QFont& font, const QString& text);
 
 inline Qt::Alignment alignmentOf(LabelAlignment alignment) {
     return alignment == LabelAlignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
