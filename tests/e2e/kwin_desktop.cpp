@@ -125,6 +125,16 @@ public:
 
     bool trimsTitles() const override { return true; }
 
+    // KWin says whether a program's window is still on it, as it says where one is. The screen
+    // cannot tell: at 125%, 150% and 175% Plasma 6.7's KWin draws its own pointer, nested,
+    // hundreds of pixels tall, and draws it otherwise once the game's window has gone, so the
+    // screen never shows the empty desktop again (each game's end then waited 15 s for it).
+    bool showsAnEndedWindow() const override {
+        const std::optional<QStringList> seen =
+            script(QStringLiteral("for (const w of windows) if (w.normalWindow) say(w.pid);"));
+        return !seen || !seen->isEmpty();
+    }
+
     QString fractionalScalesMissing() const override {
         // KWin speaks the fractional-scale protocol; Qt learnt it in 6.5. Before, the program
         // is told a scale of 2 and KWin shrinks its picture with a filter of its own.
